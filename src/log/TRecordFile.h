@@ -1,0 +1,73 @@
+#pragma once
+
+#include "log/ELogFileError.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// A flat file of fixed-size records with neither header nor trailer. A
+// partial record at the end does not count and is overwritten by the next
+// write. The file is opened and closed within each operation.
+class TRecordFile {
+public:
+    TRecordFile(QString path, int recordSize);
+
+    const QString &Path() const { return FPath; }
+
+    // Creates the directory (with its parents) and an empty file when they
+    // are missing. Throws ELogFileError when that fails.
+    void EnsureExists() const;
+
+    // Whole records in the file; creates it first when missing.
+    qint64 Count() const;
+
+    // Writes one record after the last whole record, creating the file when
+    // missing. False when opening, positioning, writing or flushing fails.
+    bool Append(const std::uint8_t *record) const;
+
+    // Empties the file. Throws ELogFileError when that fails.
+    void Truncate() const;
+
+    // Every whole record of the file at `path`, decoded in one pass; a
+    // missing file has none. Throws ELogFileError when it cannot be read.
+    template <typename Rec>
+    static std::vector<Rec> ReadAll(const QString &path);
+
+private:
+    QString FPath;
+    int FRecordSize;
+};
+
+template <typename Rec>
+std::vector<Rec> TRecordFile::ReadAll(const QString &path)
+{
+    std::vector<Rec> records;
+    QFile file(path);
+    if (!file.exists())
+        return records;
+    if (!file.open(QIODevice::ReadOnly))
+        throw ELogFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const qint64 total = file.size() / Rec::kSize;
+    records.reserve(static_cast<std::size_t>(total));
+    // Read in chunks so that a large month file is not held twice in memory.
+    constexpr qint64 kChunkRecords = 8192;
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kChunkRecords * Rec::kSize));
+    qint64 left = total;
+    while (left > 0) {
+        const qint64 want = std::min(left, kChunkRecords);
+        const qint64 got = file.read(reinterpret_cast<char *>(chunk.data()), want * Rec::kSize);
+        if (got < 0)
+            throw ELogFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        const qint64 whole = got / Rec::kSize;
+        for (qint64 i = 0; i < whole; ++i)
+            records.push_back(Rec::ReadFrom(chunk.data() + i * Rec::kSize));
+        if (got < want * Rec::kSize)
+            break; // the file shrank under us: keep what was whole
+        left -= whole;
+    }
+    return records;
+}
