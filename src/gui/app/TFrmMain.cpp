@@ -308,7 +308,8 @@ void TFrmMain::BuildStatusBar()
     hideLater->setInterval(60000);
     connect(hideLater, &QTimer::timeout, logWrites, &QLabel::hide);
     connect(&FCore, &TMonitorCore::logWriteReport, logWrites, [this, logWrites, hideLater](const QString &line) {
-        logWrites->setText(line);
+        // The whole line, path and reason, is on standard error and in the tip.
+        logWrites->setText(logWrites->fontMetrics().elidedText(line, Qt::ElideMiddle, 640));
         logWrites->setToolTip(line);
         logWrites->show();
         const bool failing = FCore.EventLog().WriteStatus().Failing || FCore.DataLog().WriteStatus().Failing;

@@ -54,7 +54,8 @@ TEST_F(MainWindowFixture, ALogThatCannotBeWrittenShowsInTheStatusBarUntilItRecov
     QLabel *status = Find<QLabel>("StatusLogWrites");
     ASSERT_NE(status, nullptr);
     EXPECT_FALSE(status->isHidden());
-    EXPECT_TRUE(status->text().startsWith("event log: cannot write \"" + live + "\"")) << status->text().toStdString();
+    EXPECT_TRUE(status->toolTip().startsWith("event log: cannot write \"" + live + "\"")) << status->toolTip().toStdString();
+    EXPECT_TRUE(status->text().startsWith("event log: cannot write")) << status->text().toStdString();
 
     ASSERT_TRUE(QDir(live).removeRecursively());
     Window->Core().RetryLogWrites();
