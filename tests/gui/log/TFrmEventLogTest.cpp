@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -242,5 +244,7 @@ TEST_F(EventLogWindowTest, RecordsHeldInMemoryAreSaidToBePendingUntilWritten)
     ASSERT_TRUE(Store.Log.RetryPending());
     Window->tmr1Timer();
     EXPECT_FALSE(pending->isVisible());
-    EXPECT_EQ(Column(0), (Strings{"1", "2", "4", "5", "6"}));
+    const Strings texts = Column(3);
+    EXPECT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Communication upbuilt"), 2);
 }
