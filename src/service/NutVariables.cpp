@@ -140,17 +140,6 @@ void AddLoads(std::vector<TVariable> &out, const TUpsInfo &rec, bool threePhase)
         AddNumber(out, "ups.L" + QByteArray::number(phase + 1) + ".load", rec.LoadPercent[phase], 0);
 }
 
-QString ProtocolName(quint8 protocol)
-{
-    switch (protocol) {
-    case 0: return QStringLiteral("ydt-v3.1");
-    case 1: return QStringLiteral("rorizu");
-    case 2:
-    case 3: return QStringLiteral("modbus-rtu");
-    default: return {};
-    }
-}
-
 constexpr NutText::TNamedText kDescriptions[] = {
     {"battery.charge", "Battery charge (percent)"},
     {"battery.current", "Battery current (A), positive while charging, negative while discharging"},
@@ -184,6 +173,17 @@ constexpr NutText::TNamedText kDescriptions[] = {
 };
 
 } // namespace
+
+QString ProtocolName(quint8 protocol)
+{
+    switch (protocol) {
+    case 0: return QStringLiteral("ydt-v3.1");
+    case 1: return QStringLiteral("rorizu");
+    case 2:
+    case 3: return QStringLiteral("modbus-rtu");
+    default: return {};
+    }
+}
 
 void TPhases::Note(const TUpsInfo &rec)
 {

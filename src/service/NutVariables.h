@@ -52,6 +52,10 @@ QString AlarmText(const TUpsInfo &rec);
 // are left out.
 std::vector<TVariable> Variables(const TUpsInfo &rec, const TUnitFacts &facts);
 
+// The protocol's name in NUT's and Prometheus's words ("modbus-rtu",
+// "ydt-v3.1", "rorizu"); empty for a Protocol value that names none.
+QString ProtocolName(quint8 protocol);
+
 // A few words on a variable for GET DESC; empty for a name we never give.
 QString Description(QByteArrayView name);
 
