@@ -30,7 +30,7 @@ void AddListeningInodes(const QString &table, quint16 port, QList<QByteArray> &i
         const QList<QByteArray> fields = lines[i].simplified().split(' ');
         if (fields.size() < 10 || fields[3] != "0A")
             continue;
-        if (fields[1].section(':', 1) == portHex)
+        if (fields[1].mid(fields[1].indexOf(':') + 1) == portHex)
             inodes.append(fields[9]);
     }
 }
@@ -48,7 +48,11 @@ QString ServiceUnitInCgroups(QByteArrayView cgroups)
     // the unified hierarchy; the unit is the last part that is a service.
     const QList<QByteArray> lines = cgroups.toByteArray().split('\n');
     for (const QByteArray &line : lines) {
-        const QList<QByteArray> parts = line.section(':', 2).split('/');
+        // "ID:CONTROLLERS:PATH"
+        const qsizetype pathStart = line.indexOf(':', line.indexOf(':') + 1);
+        if (pathStart < 0)
+            continue;
+        const QList<QByteArray> parts = line.mid(pathStart + 1).split('/');
         for (qsizetype i = parts.size() - 1; i >= 0; --i)
             if (parts[i].endsWith(".service"))
                 return QString::fromUtf8(parts[i]);
