@@ -22,6 +22,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,11 @@ QByteArray ShortenedRules(QByteArray rules)
 }
 
 struct Bus {
+    Bus(const char *label, std::vector<std::pair<quint8, QString>> devices, QStringList simArguments)
+        : Label(label), Devices(std::move(devices)), SimArguments(std::move(simArguments))
+    {
+    }
+
     const char *Label;
     std::vector<std::pair<quint8, QString>> Devices;
     QStringList SimArguments;
@@ -148,16 +154,30 @@ TEST_F(TwoBusesScraped, AMainsFailureReachesTheWebhookAsOneAlertNamingUnitAndBus
     ASSERT_NE(alertmanagerPort, 0) << alertmanager.ErrorText().toStdString();
     ScrapeBoth(alertmanagerPort);
 
-    const QString expected = QStringLiteral("B-01@hall-b (address 1): B-01 (address 1) on bus hall-b runs on battery");
-    ASSERT_TRUE(Buses[1].Sim.Command(QStringLiteral("1:mains=0"))) << Buses[1].Sim.ErrorText().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return Received(receiver, "OrvanUnitOnBattery", "firing").count(expected) > 0; }, 90000))
-        << receiver.Payloads().size() << " payloads; " << PrometheusQuery(PrometheusPort, "ALERTS").size() << " alerts";
-    EXPECT_EQ(Received(receiver, "OrvanUnitOnBattery", "firing"), std::set<QString>{expected})
-        << "one unit of one bus is on battery";
+    // A unit of either bus, one after the other; each alert names its unit
+    // and bus, and no other unit is ever reported on battery.
+    const struct {
+        int Bus;
+        const char *Unit;
+        const char *Alert;
+    } cases[] = {
+        {1, "1", "B-01@hall-b (address 1): B-01 (address 1) on bus hall-b runs on battery"},
+        {0, "2", "A-02@hall-a (address 2): A-02 (address 2) on bus hall-a runs on battery"},
+    };
+    std::set<QString> firing;
+    for (const auto &c : cases) {
+        const QString expected = QString::fromUtf8(c.Alert);
+        UpsSimProcess &sim = Buses[c.Bus].Sim;
+        ASSERT_TRUE(sim.Command(QStringLiteral("%1:mains=0").arg(QLatin1String(c.Unit)))) << sim.ErrorText().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Received(receiver, "OrvanUnitOnBattery", "firing").count(expected) > 0; }, 90000))
+            << c.Alert << ": " << receiver.Payloads().size() << " payloads";
+        firing.insert(expected);
+        EXPECT_EQ(Received(receiver, "OrvanUnitOnBattery", "firing"), firing) << "only the units whose mains failed";
 
-    ASSERT_TRUE(Buses[1].Sim.Command(QStringLiteral("1:mains=220"))) << Buses[1].Sim.ErrorText().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return Received(receiver, "OrvanUnitOnBattery", "resolved").count(expected) > 0; }, 90000))
-        << receiver.Payloads().size() << " payloads";
+        ASSERT_TRUE(sim.Command(QStringLiteral("%1:mains=220").arg(QLatin1String(c.Unit)))) << sim.ErrorText().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Received(receiver, "OrvanUnitOnBattery", "resolved").count(expected) > 0; }, 90000))
+            << c.Alert << ": " << receiver.Payloads().size() << " payloads";
+    }
     EXPECT_TRUE(Received(receiver, "OrvanBusLinkDown", "firing").empty()) << "both buses stayed up";
 }
 
@@ -233,6 +253,10 @@ TEST_F(TwoBusesScraped, EveryDashboardPanelsQueryReturnsData)
     ExpectProvisionable(dashboard);
     ScrapeBoth();
 
+    const std::set<QString> units{"A-01", "A-02", "B-01", "B-02"};
+    const std::set<QString> buses{QStringLiteral("127.0.0.1:%1").arg(Buses[0].HttpPort),
+                                  QStringLiteral("127.0.0.1:%1").arg(Buses[1].HttpPort)};
+
     // The variables' choices: label_values(METRIC, LABEL) lists LABEL of METRIC.
     static const QRegularExpression labelValues(QStringLiteral("^label_values\\((.*), (\\w+)\\)$"));
     for (const QJsonValue &value : dashboard.value("templating").toObject().value("list").toArray()) {
@@ -245,32 +269,29 @@ TEST_F(TwoBusesScraped, EveryDashboardPanelsQueryReturnsData)
         std::set<QString> choices;
         for (const QJsonValue &one : series)
             choices.insert(one.toObject().value("metric").toObject().value(match.captured(2)).toString());
-        const std::set<QString> expected = variable.value("name") == QLatin1String("unit")
-                                               ? std::set<QString>{"A-01", "A-02", "B-01", "B-02"}
-                                           : variable.value("name") == QLatin1String("job")
-                                               ? std::set<QString>{"orvan"}
-                                               : std::set<QString>{QStringLiteral("127.0.0.1:%1").arg(Buses[0].HttpPort),
-                                                                   QStringLiteral("127.0.0.1:%1").arg(Buses[1].HttpPort)};
+        const std::set<QString> expected = variable.value("name") == QLatin1String("unit") ? units
+                                           : variable.value("name") == QLatin1String("job") ? std::set<QString>{"orvan"}
+                                                                                             : buses;
         EXPECT_EQ(choices, expected) << variable.value("name").toString().toStdString();
     }
 
-    // Every query of every panel, until it has data (a rate needs two
-    // scrapes); then each unit or bus shows in it.
+    // Every query of every panel has data for every unit, or every bus for
+    // the bus panels (a rate has it once two scrapes are in).
     for (const QJsonValue &value : dashboard.value("panels").toArray()) {
         const QJsonObject panel = value.toObject();
         for (const QJsonValue &targetValue : panel.value("targets").toArray()) {
             const QString expr = WithVariables(targetValue.toObject().value("expr").toString());
-            QJsonArray result;
-            EXPECT_TRUE(WaitUntil([&] {
-                result = PrometheusQuery(PrometheusPort, expr);
-                return !result.isEmpty();
-            }, 30000)) << panel.value("title").toString().toStdString() << ": " << expr.toStdString();
             std::set<QString> shown;
-            for (const QJsonValue &one : result) {
-                const QJsonObject labels = one.toObject().value("metric").toObject();
-                shown.insert(labels.contains("name") ? labels.value("name").toString() : labels.value("instance").toString());
-            }
-            EXPECT_GE(shown.size(), 2u) << panel.value("title").toString().toStdString() << ": " << expr.toStdString();
+            EXPECT_TRUE(WaitUntil([&] {
+                shown.clear();
+                for (const QJsonValue &one : PrometheusQuery(PrometheusPort, expr)) {
+                    const QJsonObject labels = one.toObject().value("metric").toObject();
+                    shown.insert(labels.contains("name") ? labels.value("name").toString()
+                                                         : labels.value("instance").toString());
+                }
+                return shown == units || shown == buses;
+            }, 30000)) << panel.value("title").toString().toStdString() << ": " << expr.toStdString() << " shows "
+                       << QStringList(shown.begin(), shown.end()).join(", ").toStdString();
         }
     }
     // The unit with an alarm shows it on the timeline.

@@ -45,7 +45,9 @@ public:
 private:
     void OnReadyRead(QTcpSocket *socket);
 
-    QTcpServer FServer;
     std::map<QTcpSocket *, QByteArray> FBuffers;
     std::vector<QJsonObject> FPayloads;
+    // Last, so it goes first: its sockets say they disconnect as they go,
+    // and the buffers must still be there.
+    QTcpServer FServer;
 };
