@@ -18,12 +18,6 @@ namespace {
 
 constexpr quint8 kEnglish = 0;
 
-// Alarm codes by what they say about the unit, across the three protocol
-// families (Modbus and YD/T words, ROrizu items).
-constexpr std::initializer_list<qint32> kLowBatteryAlarms = {21, 23, 67, 206, 209};
-constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
-constexpr std::initializer_list<qint32> kReplaceBatteryAlarms = {64, 144};
-
 bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
 {
     const auto end = rec.AlarmList.begin() + std::min<int>(rec.AlarmCount, kAlarmListSize);
