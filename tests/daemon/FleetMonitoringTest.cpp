@@ -148,6 +148,8 @@ TEST_F(TwoBusesScraped, AMainsFailureReachesTheWebhookAsOneAlertNamingUnitAndBus
     QByteArray alertmanagerConfig = SourceFile("packaging/prometheus/alertmanager.yml");
     ASSERT_TRUE(alertmanagerConfig.contains("http://127.0.0.1:5001/orvan"));
     alertmanagerConfig.replace("http://127.0.0.1:5001/orvan", "http://127.0.0.1:" + QByteArray::number(receiver.Port()) + "/orvan");
+    // Its waits shortened like the rules' durations.
+    ASSERT_TRUE(alertmanagerConfig.contains("group_wait: 30s") && alertmanagerConfig.contains("group_interval: 5m"));
     alertmanagerConfig.replace("group_wait: 30s", "group_wait: 1s").replace("group_interval: 5m", "group_interval: 1s");
     PeerProcess alertmanager;
     const quint16 alertmanagerPort = StartAlertmanager(alertmanager, Scratch.path(), alertmanagerConfig);
