@@ -3,6 +3,8 @@
 // snmpbulkwalk as managers, snmptrapd as the NMS that receives the
 // notifications, and upsc beside them; all on loopback, orvand polling the
 // simulator on a pty.
+#include "model/TDeviceList.h"
+#include "model/TDeviceNode.h"
 #include "support/DaemonProcess.h"
 #include "support/EventWait.h"
 #include "support/FileBytes.h"
@@ -155,13 +157,22 @@ protected:
     }
 
     // orvand with [Snmp] enabled for these units of the simulator.
-    void StartDaemon(const QStringList &simArguments, const std::vector<std::pair<quint8, QString>> &devices,
+    // devices: address and name, the name as the device list file holds
+    // it (GBK, any bytes).
+    void StartDaemon(const QStringList &simArguments, const std::vector<std::pair<quint8, QByteArray>> &devices,
                      const QByteArray &agentx = {})
     {
         ASSERT_TRUE(Sim.Start(QStringList{"--steady"} + simArguments)) << Sim.ErrorText().toStdString();
         Daemon.WriteSettings(Sim.PortPath(), "[Snmp]\nEnabled=1\nAgentXSocket="
                                                  + (agentx.isEmpty() ? AgentXSocket().toUtf8() : agentx) + "\n");
-        Daemon.WriteDevices(devices);
+        Daemon.WriteDevices({});
+        QByteArray list;
+        for (const auto &[addr, name] : devices) {
+            TDeviceNode node = TDeviceNode::Make(addr, QString());
+            node.SetName(name);
+            list.append(reinterpret_cast<const char *>(&node), sizeof node);
+        }
+        WriteFileBytes(TDeviceList::FilePath(Daemon.FilePath(QStringLiteral("Record"))), list);
         ASSERT_TRUE(Daemon.Start()) << Daemon.Output().toStdString();
     }
 
@@ -222,7 +233,7 @@ TEST_F(SnmpPeers, TheReadmeShowsTheConfigurationTheTestsRun)
 TEST_F(SnmpPeers, AWalkOfAUnitsContextShowsWhatUpscShows)
 {
     ASSERT_TRUE(StartSnmpd()) << Snmpd.ErrorText().toStdString();
-    StartDaemon({"--units", "3,7"}, {{3, QStringLiteral("Hall A")}, {7, QStringLiteral("UPS-07")}, {9, QStringLiteral("Spare")}});
+    StartDaemon({"--units", "3,7"}, {{3, "Hall A"}, {7, "UPS-07"}, {9, "\xD2\xBB\xBA\xC5\xFFX"}});
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("SNMP: connected to snmpd at"))) << Daemon.Output().toStdString();
     ASSERT_TRUE(WaitForWalk(7, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.4.1.0", "3"); }))
         << Daemon.Output().toStdString();
@@ -300,7 +311,12 @@ TEST_F(SnmpPeers, AWalkOfAUnitsContextShowsWhatUpscShows)
     const QStringList v2c = {"-v2c", "-c", "ups7-public"};
     EXPECT_EQ(ByOid(ParseWalk(Snmp("snmpwalk", v2c, {kMib}).Out)).value(".1.3.6.1.2.1.33.1.1.5.0").Value, QStringLiteral("UPS-07"));
 
-    // Unit 9 is listed but silent: unknown and communications lost, no values.
+    // Unit 9 is listed but silent: its name, in GBK "\xD2\xBB\xBA\xC5" and a
+    // byte that is no GBK, in UTF-8 with a replacement character; unknown
+    // and communications lost, no values.
+    const ClientRun name = Snmp("snmpget", V3(9), {"-Ox", ".1.3.6.1.2.1.33.1.1.5.0"});
+    EXPECT_EQ(name.Out.section(QStringLiteral("Hex-STRING:"), 1).simplified(), QStringLiteral("E4 B8 80 E5 8F B7 EF BF BD 58"))
+        << name.Out.toStdString() << name.Err.toStdString();
     const QMap<QString, TWalked> silent = ByOid(ParseWalk(Snmp("snmpwalk", V3(9), {kMib}).Out));
     EXPECT_EQ(silent.value(".1.3.6.1.2.1.33.1.2.1.0").Value, QStringLiteral("1"));
     EXPECT_EQ(silent.value(".1.3.6.1.2.1.33.1.4.1.0").Value, QStringLiteral("1"));
@@ -318,7 +334,7 @@ TEST_F(SnmpPeers, NotificationsNameTheUnitThatWentOnBatteryAndRaisedAnAlarm)
 {
     ASSERT_TRUE(StartTrapd());
     ASSERT_TRUE(StartSnmpd()) << Snmpd.ErrorText().toStdString();
-    StartDaemon({"--units", "1,2", "--commands"}, {{1, QStringLiteral("UPS-01")}, {2, QStringLiteral("East 2")}});
+    StartDaemon({"--units", "1,2", "--commands"}, {{1, "UPS-01"}, {2, "East 2"}});
     ASSERT_TRUE(WaitForWalk(2, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.4.1.0", "3"); }))
         << Daemon.Output().toStdString();
 
@@ -372,7 +388,7 @@ TEST_F(SnmpPeers, NotificationsNameTheUnitThatWentOnBatteryAndRaisedAnAlarm)
 TEST_F(SnmpPeers, TheSubagentComesBackWhenSnmpdStartsLateAndWhenItRestarts)
 {
     // snmpd is not there at the start: one clear line, polling goes on.
-    StartDaemon({"--units", "4"}, {{4, QStringLiteral("UPS-04")}});
+    StartDaemon({"--units", "4"}, {{4, "UPS-04"}});
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("SNMP: cannot reach snmpd's AgentX socket"))) << Daemon.Output().toStdString();
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("UPS-04 (address 4): Online"))) << Daemon.Output().toStdString();
 
@@ -402,7 +418,7 @@ TEST_F(SnmpPeers, ASocketThatRefusesIsLoggedOnceAndNothingElseStops)
         probe.connectToHost(QHostAddress::LocalHost, port);
         return probe.waitForConnected(200);
     }, 10000));
-    StartDaemon({"--units", "1"}, {{1, QStringLiteral("UPS-01")}}, "tcp:127.0.0.1:" + QByteArray::number(port));
+    StartDaemon({"--units", "1"}, {{1, "UPS-01"}}, "tcp:127.0.0.1:" + QByteArray::number(port));
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("SNMP: cannot reach snmpd's AgentX socket tcp:127.0.0.1:"))) << Daemon.Output().toStdString();
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("UPS-01 (address 1): Online"))) << Daemon.Output().toStdString();
     const ClientRun upsc = RunProgram(QStringLiteral("upsc"), {Daemon.Ups(1), QStringLiteral("ups.status")});
