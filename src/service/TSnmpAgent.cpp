@@ -140,11 +140,14 @@ struct TSnmpCallbacks {
         if (TheAgent == nullptr || message == nullptr || message->msg == nullptr || message->priority > LOG_WARNING)
             return 0;
         const QString text = QString::fromUtf8(message->msg).trimmed();
-        // snmpd's answer "duplicate registration" while we register: the
-        // agent library announces the top nodes of every new context,
-        // which snmpd has already; Register tells what concerns us.
-        if (TheAgent->FRegistering && text.startsWith(QLatin1String("registering pdu failed: 263"))) {
-            ++TheAgent->FDuplicates;
+        // AgentX "duplicate registration": snmpd already has UPS-MIB in one
+        // of our contexts from another subagent. Said once per session.
+        if (text.startsWith(QLatin1String("registering pdu failed: 263"))) {
+            if (!TheAgent->FDuplicateLogged)
+                TheAgent->Log(QStringLiteral("SNMP: snmpd refused UPS-MIB in a context %1N: another subagent serves "
+                                             "it there (two programs with the same [Snmp] Contexts?)")
+                                  .arg(TheAgent->FOptions.Contexts));
+            TheAgent->FDuplicateLogged = true;
             return 0;
         }
         if (!text.isEmpty())
@@ -218,9 +221,15 @@ bool TSnmpAgent::Start()
     snmp_register_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_INDEX_STOP, &TSnmpCallbacks::SessionStopped, nullptr);
 
     init_agent(kAppName);
-    // Registered before the first session opens, the units go to snmpd in
-    // one pass when it does, and the agent library's own top nodes of each
-    // context stay here.
+    // The agent library gives every context it has not seen its own top
+    // nodes and announces them to snmpd, which has them already and says
+    // so. Made now, before there is a session, every context of a bus
+    // address has them, and later registrations send UPS-MIB alone.
+    for (int addr = 1; addr <= 252; ++addr) {
+        static const oid kIso[] = {1};
+        netsnmp_register_null_context(snmp_duplicate_objid(kIso, 1), 1,
+                                      UpsMib::ContextName(FOptions.Contexts, addr).constData());
+    }
     SyncUnits();
     // We name every object by number: no MIB files are read (nor their
     // complaints logged).
@@ -245,17 +254,11 @@ void TSnmpAgent::Reconfigure(const TOptions &options)
 {
     if (!FActive)
         return;
-    const bool newPrefix = options.Contexts != FOptions.Contexts;
-    if (options.AgentXSocket != FOptions.AgentXSocket)
-        Log(QStringLiteral("SNMP: AgentXSocket=%1 takes effect at the next start; snmpd is reached at %2 until then")
-                .arg(options.AgentXSocket, FOptions.AgentXSocket));
-    FOptions.Contexts = options.Contexts;
+    if (options.AgentXSocket != FOptions.AgentXSocket || options.Contexts != FOptions.Contexts)
+        Log(QStringLiteral("SNMP: AgentXSocket=%1 and Contexts=%2 take effect at the next start; until then %3 "
+                           "and %4")
+                .arg(options.AgentXSocket, options.Contexts, FOptions.AgentXSocket, FOptions.Contexts));
     FOptions.LowRuntime = options.LowRuntime;
-    if (newPrefix) {
-        for (auto &[addr, state] : FUnits)
-            Unregister(state);
-        FUnits.clear();
-    }
     SyncUnits();
     WatchSockets();
 }
@@ -333,20 +336,11 @@ void TSnmpAgent::Register(int addr, TUnitState &state)
     reg->my_reg_void = reinterpret_cast<void *>(static_cast<std::intptr_t>(addr));
     const QByteArray context = UpsMib::ContextName(FOptions.Contexts, addr);
     reg->contextName = strdup(context.constData());
-    // A context new to the agent library brings its three top nodes along.
-    const int ownTopNodes = netsnmp_subtree_find_first(context.constData()) == nullptr ? 3 : 0;
-    FRegistering = true;
-    FDuplicates = 0;
-    const int result = netsnmp_register_handler(reg);
-    FRegistering = false;
-    if (result != MIB_REGISTERED_OK) {
+    if (netsnmp_register_handler(reg) != MIB_REGISTERED_OK) {
         // netsnmp_register_handler frees the registration when it fails.
         Log(QStringLiteral("SNMP: cannot register UPS-MIB in context %1").arg(QString::fromUtf8(context)));
         return;
     }
-    if (FConnected && FDuplicates > ownTopNodes)
-        Log(QStringLiteral("SNMP: snmpd refused UPS-MIB in context %1: another agent serves it there")
-                .arg(QString::fromUtf8(context)));
     state.Registration = reg;
 }
 
@@ -479,6 +473,7 @@ void TSnmpAgent::OnConnected()
 void TSnmpAgent::OnSessionStarted()
 {
     FConnected = true;
+    FDuplicateLogged = false;
     FFailureLogged = false;
     FRetryMs = kFirstRetryMs;
     FRetry.stop();

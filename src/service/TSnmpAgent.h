@@ -66,8 +66,8 @@ public:
     bool Start();
 
     // The device list or the options were read again: registers the units
-    // that are new, drops those no longer listed, and serves them all anew
-    // when the context prefix changed. The socket is the one of the start.
+    // that are new and drops those no longer listed. The socket and the
+    // context prefix stay those of the start.
     void Reconfigure(const TOptions &options);
 
     bool Connected() const { return FConnected; }
@@ -109,8 +109,7 @@ private:
     bool FActive = false;
     bool FConnected = false;
     bool FFailureLogged = false;
-    bool FRegistering = false;
-    int FDuplicates = 0; // snmpd's duplicate-registration answers during Register
+    bool FDuplicateLogged = false;
     int FRetryMs = kFirstRetryMs;
     std::map<int, TUnitState> FUnits;
     std::map<int, std::unique_ptr<QSocketNotifier>> FNotifiers;

@@ -6,7 +6,6 @@
 #include "support/UpsSimProcess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -48,15 +47,7 @@ protected:
     // Asks every 200 ms, so a slow machine does not spawn clients in a loop.
     bool WaitForStatus(int addr, const QString &flag, int timeoutMs = 30000)
     {
-        QElapsedTimer spacing;
-        return WaitUntil(
-            [&] {
-                if (spacing.isValid() && spacing.elapsed() < 200)
-                    return false;
-                spacing.start();
-                return Status(addr).split(QLatin1Char(' ')).contains(flag);
-            },
-            timeoutMs);
+        return WaitUntilSpaced([&] { return Status(addr).split(QLatin1Char(' ')).contains(flag); }, 200, timeoutMs);
     }
 
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Daemon.NutPort()); }

@@ -165,6 +165,12 @@ protected:
         ASSERT_TRUE(Sim.Start(QStringList{"--steady"} + simArguments)) << Sim.ErrorText().toStdString();
         Daemon.WriteSettings(Sim.PortPath(), "[Snmp]\nEnabled=1\nAgentXSocket="
                                                  + (agentx.isEmpty() ? AgentXSocket().toUtf8() : agentx) + "\n");
+        WriteDevices(devices);
+        ASSERT_TRUE(Daemon.Start()) << Daemon.Output().toStdString();
+    }
+
+    void WriteDevices(const std::vector<std::pair<quint8, QByteArray>> &devices)
+    {
         Daemon.WriteDevices({});
         QByteArray list;
         for (const auto &[addr, name] : devices) {
@@ -173,7 +179,6 @@ protected:
             list.append(reinterpret_cast<const char *>(&node), sizeof node);
         }
         WriteFileBytes(TDeviceList::FilePath(Daemon.FilePath(QStringLiteral("Record"))), list);
-        ASSERT_TRUE(Daemon.Start()) << Daemon.Output().toStdString();
     }
 
     QStringList V3(int addr) const
@@ -193,15 +198,8 @@ protected:
     // Walks the unit's context every 200 ms until the test holds.
     bool WaitForWalk(int addr, const std::function<bool(const QMap<QString, TWalked> &)> &holds, int timeoutMs = 30000)
     {
-        QElapsedTimer spacing;
-        return WaitUntil(
-            [&] {
-                if (spacing.isValid() && spacing.elapsed() < 200)
-                    return false;
-                spacing.start();
-                return holds(ByOid(ParseWalk(Snmp("snmpwalk", V3(addr), {kMib}).Out)));
-            },
-            timeoutMs);
+        return WaitUntilSpaced([&] { return holds(ByOid(ParseWalk(Snmp("snmpwalk", V3(addr), {kMib}).Out))); }, 200,
+                               timeoutMs);
     }
 
     static bool HasValue(const QMap<QString, TWalked> &walk, const char *oid, const QString &value)
@@ -403,6 +401,23 @@ TEST_F(SnmpPeers, TheSubagentComesBackWhenSnmpdStartsLateAndWhenItRestarts)
     EXPECT_TRUE(WaitForWalk(4, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.4.1.0", "3"); }, 60000))
         << Daemon.Output().toStdString();
     EXPECT_EQ(Daemon.Output().count(QStringLiteral("SNMP: cannot reach")), 1) << Daemon.Output().toStdString();
+
+    // The device list read again: unit 6 is served, unit 4 no more.
+    WriteDevices({{6, "UPS-06"}});
+    Daemon.Signal(SIGHUP);
+    EXPECT_TRUE(WaitForWalk(6, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.1.5.0", "UPS-06"); }))
+        << Daemon.Output().toStdString();
+    EXPECT_TRUE(ParseWalk(Snmp("snmpwalk", V3(4), {kMib}).Out).empty());
+    EXPECT_FALSE(Daemon.Output().contains(QStringLiteral("SNMP: snmpd refused"))) << Daemon.Output().toStdString();
+
+    // A second program with the same contexts on this snmpd is refused and
+    // says so; the first keeps serving.
+    DaemonProcess second;
+    second.WriteSettings(QStringLiteral("COMX"), "[Snmp]\nEnabled=1\nAgentXSocket=" + AgentXSocket().toUtf8() + "\n");
+    second.WriteDevices({{6, QStringLiteral("Other")}});
+    ASSERT_TRUE(second.Start()) << second.Output().toStdString();
+    EXPECT_TRUE(second.WaitForOutput(QStringLiteral("SNMP: snmpd refused UPS-MIB in a context upsN"))) << second.Output().toStdString();
+    EXPECT_TRUE(WaitForWalk(6, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.1.5.0", "UPS-06"); }));
 }
 
 TEST_F(SnmpPeers, ASocketThatRefusesIsLoggedOnceAndNothingElseStops)

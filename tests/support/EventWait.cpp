@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,4 +19,17 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+bool WaitUntilSpaced(const std::function<bool()> &done, int spacingMs, int timeoutMs)
+{
+    QElapsedTimer spacing;
+    return WaitUntil(
+        [&] {
+            if (spacing.isValid() && spacing.elapsed() < spacingMs)
+                return false;
+            spacing.start();
+            return done();
+        },
+        timeoutMs);
 }
