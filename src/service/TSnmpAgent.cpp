@@ -9,6 +9,7 @@
 
 #include "app/TSettings.h"
 #include "model/TDeviceList.h"
+#include "model/TDeviceNode.h"
 #include "model/TUpsInfoTable.h"
 #include "model/UpsInfoRules.h"
 #include "service/ExportedDevice.h"
@@ -225,7 +226,7 @@ bool TSnmpAgent::Start()
     // nodes and announces them to snmpd, which has them already and says
     // so. Made now, before there is a session, every context of a bus
     // address has them, and later registrations send UPS-MIB alone.
-    for (int addr = 1; addr <= 252; ++addr) {
+    for (int addr = 1; TDeviceNode::IsBusAddress(addr); ++addr) {
         static const oid kIso[] = {1};
         netsnmp_register_null_context(snmp_duplicate_objid(kIso, 1), 1,
                                       UpsMib::ContextName(FOptions.Contexts, addr).constData());
