@@ -39,13 +39,9 @@ constexpr std::pair<qint32, int> kCodeAlarms[] = {
     {144, kAlarmBatteryBad}, {145, kAlarmTempBad},     {146, kAlarmBatteryBad},   {147, kAlarmFuseFailure},
     {202, kAlarmInputBad},   {204, kAlarmOutputBad},   {208, kAlarmBatteryBad},   {210, kAlarmBatteryBad},
 };
-constexpr qint32 kLowBatteryCodes[] = {21, 23, 67, 206, 209};
-constexpr qint32 kOverloadCodes[] = {51, 52, 119, 120, 121};
-
-template <std::size_t N>
-bool Contains(const qint32 (&codes)[N], qint32 code)
+bool Contains(std::initializer_list<qint32> codes, qint32 code)
 {
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
 TOid Object(std::initializer_list<quint32> tail)
@@ -259,7 +255,7 @@ std::vector<int> PresentAlarms(const TUpsInfo &rec, bool online, const NutVariab
     if (NutVariables::UnitOnBypass(rec))
         alarms.push_back(kAlarmOnBypass);
     for (const qint32 code : ActiveAlarmCodes(rec)) {
-        if (Contains(kLowBatteryCodes, code) || Contains(kOverloadCodes, code))
+        if (Contains(NutVariables::kLowBatteryAlarms, code) || Contains(NutVariables::kOverloadAlarms, code))
             continue;
         const auto *mapped = std::find_if(std::begin(kCodeAlarms), std::end(kCodeAlarms),
                                           [code](const auto &row) { return row.first == code; });
