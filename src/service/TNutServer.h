@@ -3,6 +3,7 @@
 #include "service/ServiceLog.h"
 #include "service/TListenAddress.h"
 #include "service/TNutProtocol.h"
+#include "service/TNutRefusedClients.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,14 +24,15 @@ class QTcpSocket;
 // dropped. Clients that keep a connection open and ask seldom (upslog,
 // scripts) are kept, as upsd keeps them, unless an idle time-out is set; at
 // the cap the client silent longest makes room for a new one if it has been
-// silent a while, else the new one is told so and closed.
+// silent a while, else the new one is told so, as often as it asks, and
+// closed (TNutRefusedClients).
 class TNutServer : public QObject
 {
     Q_OBJECT
 
 public:
     struct TLimits {
-        int MaxClients = 32;
+        int MaxClients = 1024;            // as upsd's MAXCONN
         int IdleTimeoutMs = 0;            // no byte received for this long; 0: never
         int SilenceToMakeRoomMs = 60000;  // at the cap, a client silent this long is closed for a new one
         int MaxLineLength = 1024;         // bytes of one request line
@@ -89,8 +91,10 @@ private:
     TLimits FLimits;
     std::vector<QTcpServer *> FServers;
     std::vector<std::unique_ptr<TClient>> FClients;
+    TNutRefusedClients FRefused;
     QTimer FSweepTimer;
     bool FCapReported = false;
+    bool FAcceptErrorReported = false;
     TClient *FHandling = nullptr; // the client whose lines are being answered
     bool FHandlingLost = false;   // its socket went meanwhile
 };
