@@ -22,7 +22,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei
-  nut-client prometheus prometheus-alertmanager systemd chromium
+  nut-client python3-nut prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat
   snmpd snmp snmptrapd
 )

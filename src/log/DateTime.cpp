@@ -51,37 +51,44 @@ TDateTime QDateTimeToDateTime(const QDateTime &value)
 
 namespace {
 
-void AppendDigits(QString &text, int value, int width)
+char *PutDigits(char *out, int value, int width)
 {
     for (int divisor = width == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
-        text += QChar(u'0' + (value / divisor) % 10);
+        *out++ = static_cast<char>('0' + (value / divisor) % 10);
+    return out;
 }
 
 } // namespace
 
-QString FormatDateTime(TDateTime value)
+int DateTimeChars(TDateTime value, char *out)
 {
     const TDateTimeParts parts = DecodeDateTime(value);
+    if (!parts.Date.isValid() || !parts.Time.isValid() || parts.Date.year() < 1000 || parts.Date.year() > 9999)
+        return -1;
+    int year = 0, month = 0, day = 0;
+    parts.Date.getDate(&year, &month, &day);
+    char *end = PutDigits(out, year, 4);
+    *end++ = '-';
+    end = PutDigits(end, month, 2);
+    *end++ = '-';
+    end = PutDigits(end, day, 2);
+    *end++ = ' ';
+    end = PutDigits(end, parts.Time.hour(), 2);
+    *end++ = ':';
+    end = PutDigits(end, parts.Time.minute(), 2);
+    *end++ = ':';
+    end = PutDigits(end, parts.Time.second(), 2);
+    return static_cast<int>(end - out);
+}
+
+QString FormatDateTime(TDateTime value)
+{
     // The viewers format a stamp per row shown or exported: spell out the
     // common case rather than parse a format each time.
-    if (parts.Date.isValid() && parts.Time.isValid() && parts.Date.year() >= 1000 && parts.Date.year() <= 9999) {
-        int year = 0, month = 0, day = 0;
-        parts.Date.getDate(&year, &month, &day);
-        QString text;
-        text.reserve(19);
-        AppendDigits(text, year, 4);
-        text += u'-';
-        AppendDigits(text, month, 2);
-        text += u'-';
-        AppendDigits(text, day, 2);
-        text += u' ';
-        AppendDigits(text, parts.Time.hour(), 2);
-        text += u':';
-        AppendDigits(text, parts.Time.minute(), 2);
-        text += u':';
-        AppendDigits(text, parts.Time.second(), 2);
-        return text;
-    }
+    char chars[kDateTimeChars];
+    if (const int length = DateTimeChars(value, chars); length >= 0)
+        return QString::fromLatin1(chars, length);
+    const TDateTimeParts parts = DecodeDateTime(value);
     return parts.Date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
         + parts.Time.toString(QStringLiteral("HH:mm:ss"));
 }

@@ -29,6 +29,10 @@ TDateTime QDateTimeToDateTime(const QDateTime &value);
 
 // "yyyy-mm-dd hh:mm:ss", 24-hour clock, zero-padded.
 QString FormatDateTime(TDateTime value);
+// The same text written to `out` (kDateTimeChars bytes), for a year of four
+// digits; its length, or -1 for a stamp outside those years.
+constexpr int kDateTimeChars = 19;
+int DateTimeChars(TDateTime value, char *out);
 
 // The same stamp with its milliseconds dropped.
 TDateTime TruncateToSecond(TDateTime value);

@@ -14,16 +14,37 @@ namespace {
 // large export is bound by formatting the cells, not by the disk.
 constexpr int kBlockRows = 8192;
 
-QString RowLines(const TTextGrid &grid, const std::vector<int> &columns, int from, int to)
+// The lines of a block of rows: bytes from a grid that writes them itself,
+// else text made from the cells.
+struct TBlockLines {
+    bool IsBytes = false;
+    QByteArray Bytes;
+    QString Text;
+};
+
+TBlockLines RowLines(const TTextGrid &grid, const std::vector<int> &columns, int from, int to)
 {
-    QString lines;
-    lines.reserve((to - from) * static_cast<int>(columns.size()) * 8);
+    TBlockLines lines;
+    lines.Bytes.reserve((to - from) * static_cast<int>(columns.size()) * 8);
+    lines.IsBytes = grid.AppendCsvLines(from, to, columns, lines.Bytes);
+    if (lines.IsBytes)
+        return lines;
+    lines.Bytes = {};
+    lines.Text.reserve((to - from) * static_cast<int>(columns.size()) * 8);
     for (int row = from; row < to; ++row) {
         for (int column : columns)
-            TCsvWriter::AppendField(lines, grid.GridCellText(row, column));
-        TCsvWriter::AppendLineEnd(lines);
+            TCsvWriter::AppendField(lines.Text, grid.GridCellText(row, column));
+        TCsvWriter::AppendLineEnd(lines.Text);
     }
     return lines;
+}
+
+void AddLines(TCsvWriter &csv, const TBlockLines &lines)
+{
+    if (lines.IsBytes)
+        csv.AddBytes(lines.Bytes);
+    else
+        csv.AddLines(lines.Text);
 }
 
 } // namespace
@@ -62,10 +83,10 @@ bool WriteGridCsv(const TTextGrid &grid, const std::vector<int> &columns, const 
         const int to = std::min(rows, middle + kBlockRows);
         grid.PrepareRows(from, to);
         // The prepared rows are only read now, so a second thread may.
-        std::future<QString> first = std::async(std::launch::async, RowLines, std::cref(grid), std::cref(columns), from, middle);
-        const QString second = RowLines(grid, columns, middle, to);
-        csv.AddLines(first.get());
-        csv.AddLines(second);
+        std::future<TBlockLines> first = std::async(std::launch::async, RowLines, std::cref(grid), std::cref(columns), from, middle);
+        const TBlockLines second = RowLines(grid, columns, middle, to);
+        AddLines(csv, first.get());
+        AddLines(csv, second);
         if (!carryOn(to + 1)) {
             grid.PrepareRows(0, 0);
             file.cancelWriting();

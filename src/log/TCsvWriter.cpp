@@ -70,6 +70,12 @@ void TCsvWriter::AddLines(QStringView lines)
     FlushWhenFull();
 }
 
+void TCsvWriter::AddBytes(const QByteArray &lines)
+{
+    Flush();
+    Write(lines);
+}
+
 void TCsvWriter::FlushWhenFull()
 {
     if (FPending.size() >= kFlushChars)
@@ -88,6 +94,11 @@ void TCsvWriter::Flush()
     else
         bytes = FPending.toUtf8();
     FPending.resize(0); // keeps the buffer for the next piece
+    Write(bytes);
+}
+
+void TCsvWriter::Write(const QByteArray &bytes)
+{
     if (FOut.write(bytes) != bytes.size())
         throw ELogFileError(QStringLiteral("Cannot write the file. %1").arg(FOut.errorString()));
 }

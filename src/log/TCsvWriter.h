@@ -20,6 +20,9 @@ public:
     void EndLine();
     // Whole lines already built with AppendField and AppendLineEnd.
     void AddLines(QStringView lines);
+    // Whole lines already in the file's bytes; written out at once, after
+    // what is buffered. Throws ELogFileError when the device refuses them.
+    void AddBytes(const QByteArray &lines);
 
     // Writes out what is buffered. Throws ELogFileError when the device
     // refuses it. Call it before closing the device: nothing is written on
@@ -33,6 +36,7 @@ public:
 
 private:
     void FlushWhenFull();
+    void Write(const QByteArray &bytes);
 
     QIODevice &FOut;
     TEncoding FEncoding;

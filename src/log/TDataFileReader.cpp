@@ -2,6 +2,8 @@
 
 #include "log/ELogFileError.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -32,14 +34,16 @@ void TDataFileReader::Close()
 void TDataFileReader::ReadBlock(std::uint32_t first, std::uint32_t count, std::uint8_t *out) const
 {
     const qint64 want = qint64{count} * TDataRec::kSize;
+    const qint64 at = qint64{first} * TDataRec::kSize;
     qint64 got = 0;
-    if (FFile.isOpen() && FFile.seek(qint64{first} * TDataRec::kSize)) {
-        while (got < want) {
-            const qint64 n = FFile.read(reinterpret_cast<char *>(out) + got, want - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
+    // One positioned read, not a seek and a read: an export of a sorted
+    // month reads each of its millions of records on its own.
+    const int fd = FFile.isOpen() ? FFile.handle() : -1;
+    while (fd >= 0 && got < want) {
+        const ssize_t n = ::pread(fd, out + got, static_cast<std::size_t>(want - got), at + got);
+        if (n <= 0)
+            break;
+        got += n;
     }
     std::memset(out + got, 0, static_cast<std::size_t>(want - got));
 }

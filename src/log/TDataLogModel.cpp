@@ -4,6 +4,7 @@
 #include "log/ELogFileError.h"
 #include "log/KeySort.h"
 #include "log/RowOrder.h"
+#include "log/TCsvWriter.h"
 #include "log/TRecordFile.h"
 #include "model/TextLanguage.h"
 #include "model/ValueFormat.h"
@@ -264,11 +265,18 @@ QString TDataLogModel::RecordCellText(std::uint32_t record, int column) const
     return CellText(FFile.Record(record), column);
 }
 
-QString TDataLogModel::GridCellText(int row, int column) const
+const TDataRec *TDataLogModel::PreparedRecord(int row) const
 {
     const int prepared = row - FPreparedFrom;
-    if (prepared >= 0 && prepared < static_cast<int>(FPrepared.size()) && row < RowNo())
-        return column >= 0 && column < kColumnCount ? CellText(FPrepared[prepared], column) : QString();
+    if (prepared < 0 || prepared >= static_cast<int>(FPrepared.size()) || row >= RowNo())
+        return nullptr;
+    return &FPrepared[static_cast<std::size_t>(prepared)];
+}
+
+QString TDataLogModel::GridCellText(int row, int column) const
+{
+    if (const TDataRec *rec = PreparedRecord(row))
+        return column >= 0 && column < kColumnCount ? CellText(*rec, column) : QString();
     return TLogGridModel::GridCellText(row, column);
 }
 
@@ -299,6 +307,91 @@ void TDataLogModel::PrepareRows(int from, int to) const
             FPrepared[static_cast<std::size_t>(byRecord[i + k].second)] = TDataRec::ReadFrom(bytes.data() + k * TDataRec::kSize);
         i += run;
     }
+}
+
+namespace {
+
+char *PutNumber(char *out, unsigned value)
+{
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// The cell's text as CellText gives it, written to `out` when it takes the
+// common road; nullptr for a cell that needs the general text.
+char *PutCell(const TDataRec &rec, int column, char *out)
+{
+    switch (column) {
+    case 0: {
+        const int length = DateTimeChars(rec.Time, out);
+        return length < 0 ? nullptr : out + length;
+    }
+    case 1:
+        return PutNumber(out, rec.Addr);
+    case 13:
+        return rec.BattCapacity > 0 ? PutNumber(out, static_cast<unsigned>(rec.BattCapacity)) : out;
+    case 14:
+        return BackupMinutes(rec) > 0 ? PutNumber(out, BackupMinutes(rec)) : out;
+    default: {
+        if (column < 0 || column >= TDataLogModel::kColumnCount)
+            return out;
+        const double value = MeasuredValue(rec, column);
+        if (!std::isfinite(value))
+            return nullptr;
+        const int length = IsLoadColumn(column) ? FixedSignificantChars(value, 4, 0, out)
+                                                : FixedSignificantChars(value, 5, 1, out);
+        return length < 0 ? nullptr : out + length;
+    }
+    }
+}
+
+} // namespace
+
+bool TDataLogModel::AppendCsvLines(int from, int to, const std::vector<int> &columns, QByteArray &out) const
+{
+    constexpr std::ptrdiff_t kCellRoom = std::max(kDateTimeChars, kNumberChars) + 1; // the comma
+    char line[1024];
+    char *end = line;
+    const auto flush = [&] {
+        out.append(line, end - line);
+        end = line;
+    };
+    const TDataRec empty;
+    for (int row = from; row < to; ++row) {
+        const bool listed = row < RowNo();
+        const TDataRec *prepared = listed ? PreparedRecord(row) : &empty;
+        TDataRec unprepared;
+        if (prepared == nullptr) {
+            unprepared = RecordShownAt(row);
+            prepared = &unprepared;
+        }
+        const TDataRec &rec = *prepared;
+        for (int column : columns) {
+            if (line + sizeof line - end < kCellRoom + 2)
+                flush();
+            char *cell = listed ? PutCell(rec, column, end) : end;
+            if (cell == nullptr) {
+                // Rare (a damaged stamp, a value beyond the digit limit):
+                // the general text, quoted if it must be.
+                flush();
+                out += TCsvWriter::CellField(CellText(rec, column)).toLatin1();
+                continue;
+            }
+            end = cell;
+            *end++ = ',';
+        }
+        *end++ = '\r';
+        *end++ = '\n';
+    }
+    flush();
+    return true;
 }
 
 template <typename Visit>

@@ -55,6 +55,8 @@ public:
     // can be read from several threads at once until the next call or change.
     void PrepareRows(int from, int to) const override;
     QString GridCellText(int row, int column) const override;
+    // Formats the cells straight into bytes: a month is some 11 million rows.
+    bool AppendCsvLines(int from, int to, const std::vector<int> &columns, QByteArray &out) const override;
 
     // Called with the size of each large allocation before it is made;
     // tests throw std::bad_alloc from it to see a load or sort fail.
@@ -79,6 +81,9 @@ private:
     // Bit n set: record n is listed. Sorting reads the listed records in
     // file order through it, however the rows are shown.
     std::vector<std::uint64_t> FListed;
+
+    // The record of a prepared row; nullptr for a row not prepared.
+    const TDataRec *PreparedRecord(int row) const;
 
     mutable std::vector<TDataRec> FPrepared;
     mutable int FPreparedFrom = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 // A table of texts as a log viewer shows it: a header row and data rows in
 // their current order, the empty rows the viewer keeps included. The CSV
@@ -21,5 +24,19 @@ public:
     {
         Q_UNUSED(from);
         Q_UNUSED(to);
+    }
+
+    // Appends the CSV lines of rows [from, to), prepared as above, in the
+    // given columns: the bytes TCsvWriter would write for their cell texts
+    // in either encoding. May be called from several threads at once for
+    // parts of the prepared rows. False when this grid leaves that to the
+    // cell texts.
+    virtual bool AppendCsvLines(int from, int to, const std::vector<int> &columns, QByteArray &out) const
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        Q_UNUSED(columns);
+        Q_UNUSED(out);
+        return false;
     }
 };

@@ -100,6 +100,9 @@ struct TUpsInfo : TMeasurement, TStatusWords {
     // default, and neither is compared or logged.
     bool AlarmsRead = false;
     bool StateRead = false;
+    // Whether the status words came in a reply of their own since the link
+    // last came up (a protocol that reads them apart from the alarm words).
+    bool StatusWordsRead = false;
 
     TUpsPara Para;
 

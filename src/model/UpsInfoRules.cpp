@@ -126,6 +126,7 @@ void ForgetWordsRead(TUpsInfo &info)
 {
     info.AlarmsRead = false;
     info.StateRead = false;
+    info.StatusWordsRead = false;
 }
 
 void LoseLink(TUpsInfo &info, TEventLog &log)

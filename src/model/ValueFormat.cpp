@@ -28,7 +28,8 @@ constexpr int kMaxTablePower = 9;
 // n / 10^decimals written with exactly `decimals` digits after the point:
 // what QString::number(n / 10^decimals, 'f', decimals) gives, without the
 // cost of the general conversion, which the log viewers pay per cell.
-QString ScaledIntegerText(qint64 n, int decimals)
+// Returns the length written to `out`.
+int ScaledIntegerChars(qint64 n, int decimals, char *out)
 {
     char digits[32];
     int end = 0;
@@ -37,16 +38,21 @@ QString ScaledIntegerText(qint64 n, int decimals)
         digits[end++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude > 0 || end <= decimals);
-    QString text;
-    text.reserve(end + 2);
+    char *text = out;
     if (n < 0)
-        text += u'-';
+        *text++ = '-';
     for (int i = end - 1; i >= 0; --i) {
-        text += QChar(digits[i]);
+        *text++ = digits[i];
         if (i == decimals && decimals > 0)
-            text += u'.';
+            *text++ = '.';
     }
-    return text;
+    return static_cast<int>(text - out);
+}
+
+QString ScaledIntegerText(qint64 n, int decimals)
+{
+    char text[kNumberChars];
+    return QString::fromLatin1(text, ScaledIntegerChars(n, decimals, text));
 }
 
 // The value rounded to `decimals` places as a whole number of units of the
@@ -81,16 +87,24 @@ QString FormatFixed(double value, int decimals)
     return QString::number(RoundToPlaces(value, decimals), 'f', decimals);
 }
 
-QString FormatFixedSignificant(double value, int significant, int decimals)
+int FixedSignificantChars(double value, int significant, int decimals, char *out)
 {
-    if (!std::isfinite(value) || value == 0.0)
-        return FormatFixed(value, decimals);
     // Below 10^(significant - decimals) the digit limit cuts nothing.
     qint64 n = 0;
     if (significant - decimals >= 0 && significant + decimals <= kMaxTablePower
         && std::fabs(value) < kPowersOfTen[significant - decimals] && ScaledRound(value, decimals, n)
         && std::llabs(n) < static_cast<qint64>(kPowersOfTen[significant + decimals]))
-        return ScaledIntegerText(n, decimals);
+        return ScaledIntegerChars(n, decimals, out);
+    return -1;
+}
+
+QString FormatFixedSignificant(double value, int significant, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return FormatFixed(value, decimals);
+    char text[kNumberChars];
+    if (const int length = FixedSignificantChars(value, significant, decimals, text); length >= 0)
+        return QString::fromLatin1(text, length);
     const int places = std::min(decimals, significant - IntegerDigits(value));
     const double rounded = RoundToPlaces(value, places);
     if (std::fabs(rounded) >= std::pow(10.0, significant))

@@ -15,6 +15,10 @@ QString FormatFixed(double value, int decimals);
 // "12346.0". A value that needs more integer digits than `significant` is
 // written in scientific notation ("1.0000E+05").
 QString FormatFixedSignificant(double value, int significant, int decimals);
+// The same text written to `out` (kNumberChars bytes) for a value within
+// the digit limit, the common case; its length, or -1 for any other value.
+constexpr int kNumberChars = 40;
+int FixedSignificantChars(double value, int significant, int decimals, char *out);
 
 // A voltage field: one decimal and the unit, "220.0 V".
 QString FormatVoltage(double volts);

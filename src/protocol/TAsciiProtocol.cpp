@@ -18,6 +18,10 @@ void TAsciiProtocol::BuildRequest()
 {
     TEngineState &engine = FContext.Engine;
 
+    // The request on the line got no reply that was taken: one may still
+    // come, late.
+    if (FRequestKind != 0)
+        FReplyLengths.GivenUp(FCurAddr, FRequestKind);
     if (engine.SearchMode != 0) {
         FCurAddr = engine.SearchAddr;
         FRequestKind = kStatusKind;

@@ -214,10 +214,14 @@ bool TMModbus::DecodeReply(const std::uint8_t *buffer, int length)
         BuildAlarmList(*FRecord);
         if (CoversStatusWords())
             FRecord->AlarmsRead = FRecord->StateRead = true;
+        FContext.CmdQueue.NoteAnswered();
         return true;
     }
     if (funcCode & 0x80)
         return false;
+    // The echo of a write: the command asked was carried out.
+    if (funcCode == FFuncCode)
+        FContext.CmdQueue.NoteAnswered();
     return true;
 }
 

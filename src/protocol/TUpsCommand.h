@@ -12,4 +12,5 @@ struct TUpsCommand {
     std::uint8_t FuncCode = 0;  // Modbus function: 3/4 read, 6 write one, 16 write several
     std::uint32_t StartReg = 0; // first register, 5-digit numbering (20001, 30001, 40001)
     std::uint32_t RegCount = 0; // registers to read, or to write with function 16
+    std::uint32_t Ticket = 0;   // names this command to whoever asks what became of it
 };

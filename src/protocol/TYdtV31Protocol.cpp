@@ -50,6 +50,7 @@ void DecodeStatus(const TAsciiFrame &reply, TUpsInfo &rec)
     DecodeSwitches(rec);
     // The state depends on the alarm words too, which come in a reply of
     // their own: it counts once those have been read as well.
+    rec.StatusWordsRead = true;
     rec.StateRead = rec.AlarmsRead;
 }
 
@@ -61,6 +62,13 @@ void DecodeAlarms(const TAsciiFrame &reply, TUpsInfo &rec)
     Store(rec.InvAlarm2, reply.StatusWord(45));
     Store(rec.SysAlarm, reply.Byte(49));
     BuildAlarmList(rec);
+    // The reply that makes both sets of words known completes the state:
+    // derived now, its change is logged before the alarms this reply shows,
+    // as for any reply that carries both.
+    if (!rec.AlarmsRead && rec.StatusWordsRead) {
+        rec.State = DeriveState(rec);
+        rec.StateRead = true;
+    }
     rec.AlarmsRead = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MainCommandRules.h"
 #include "control/ControlCommands.h"
+#include "service/NutErr.h"
 #include "service/NutText.h"
 
 namespace NutInstCmds {
@@ -46,17 +47,17 @@ std::optional<QByteArray> Queue(TCommandQueue &queue, quint8 protocol, std::uint
                                 const std::optional<QByteArray> &value)
 {
     if (!Supported(protocol).contains(name.toByteArray()))
-        return QByteArray("CMD-NOT-SUPPORTED");
+        return QByteArray(NutErr::kCmdNotSupported);
     if (name == "test.battery.start") {
         const std::optional<qint64> seconds = TestSeconds(value);
         if (!seconds)
-            return QByteArray("INVALID-VALUE");
+            return QByteArray(NutErr::kInvalidValue);
         ControlCommands::QueueTest(queue, protocol, addr, *seconds);
         return std::nullopt;
     }
     // The other commands take no value; one given is a mistake worth saying.
     if (value)
-        return QByteArray("INVALID-ARGUMENT");
+        return QByteArray(NutErr::kInvalidArgument);
     if (name == "test.battery.stop")
         ControlCommands::QueueTest(queue, protocol, addr, 0);
     else if (name == "load.off")

@@ -3,8 +3,12 @@
 #include "app/TSettings.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
+#include "protocol/TCommandQueue.h"
+#include "service/NutErr.h"
 #include "service/NutInstCmds.h"
 #include "service/NutText.h"
+
+#include <QUuid>
 
 #include <algorithm>
 
@@ -14,6 +18,7 @@ constexpr const char *kNetVersion = "1.3";
 constexpr int kFirstAddr = 1;
 constexpr int kLastAddr = 252;
 constexpr qsizetype kMaxLoggedText = 64;
+const QByteArray kNoDescription = QByteArrayLiteral("Description unavailable");
 
 QByteArray Error(const char *word)
 {
@@ -23,6 +28,11 @@ QByteArray Error(const char *word)
 QByteArray Line(const QByteArray &text)
 {
     return text + '\n';
+}
+
+QByteArray Described(const QString &description)
+{
+    return description.isEmpty() ? NutText::Quote(kNoDescription) : NutText::QuoteText(description);
 }
 
 // A word a client sent, fit for the log: bounded, without control characters.
@@ -49,6 +59,7 @@ const TRow *FindRow(const TRow (&table)[N], QByteArrayView word)
 const TNutProtocol::TCommand TNutProtocol::kCommands[] = {
     {"VER", TRight::kNone, &TNutProtocol::Ver},
     {"NETVER", TRight::kNone, &TNutProtocol::NetVer},
+    {"PROTVER", TRight::kNone, &TNutProtocol::NetVer},
     {"HELP", TRight::kNone, &TNutProtocol::Help},
     {"STARTTLS", TRight::kNone, &TNutProtocol::StartTls},
     {"USERNAME", TRight::kNone, &TNutProtocol::UserName},
@@ -104,17 +115,15 @@ QByteArray TNutProtocol::Handle(TNutSession &session, QByteArrayView line)
 {
     const std::optional<QByteArrayList> words = NutText::SplitLine(line);
     if (!words || words->size() > kMaxWords)
-        return Error("INVALID-ARGUMENT");
-    if (words->isEmpty())
-        return {};
-    const TCommand *command = FindRow(kCommands, words->first());
+        return Error(NutErr::kInvalidArgument);
+    const TCommand *command = words->isEmpty() ? nullptr : FindRow(kCommands, words->first());
     if (command == nullptr)
-        return Error("UNKNOWN-COMMAND");
+        return Error(NutErr::kUnknownCommand);
     if (command->Right != TRight::kNone) {
         if (!session.UserName)
-            return Error("USERNAME-REQUIRED");
+            return Error(NutErr::kUsernameRequired);
         if (!session.Password)
-            return Error("PASSWORD-REQUIRED");
+            return Error(NutErr::kPasswordRequired);
     }
     return (this->*command->Handler)(session, words->mid(1), command->Right);
 }
@@ -124,11 +133,12 @@ QByteArray TNutProtocol::RunSubCommand(const TSubCommand (&table)[N], TNutSessio
                                        const QByteArrayList &args)
 {
     if (args.isEmpty())
-        return Error("INVALID-ARGUMENT");
+        return Error(NutErr::kInvalidArgument);
     const TSubCommand *sub = FindRow(table, args.first());
     const QByteArrayList rest = args.mid(1);
-    if (sub == nullptr || (sub->Args >= 0 && rest.size() != sub->Args))
-        return Error("INVALID-ARGUMENT");
+    // Words after those a request takes are ignored, as upsd ignores them.
+    if (sub == nullptr || rest.size() < sub->Args)
+        return Error(NutErr::kInvalidArgument);
     return (this->*sub->Handler)(session, rest, TRight::kNone);
 }
 
@@ -154,20 +164,21 @@ QByteArray TNutProtocol::Help(TNutSession &, const QByteArrayList &, TRight)
 
 QByteArray TNutProtocol::StartTls(TNutSession &, const QByteArrayList &, TRight)
 {
-    return Error("FEATURE-NOT-CONFIGURED");
+    return Error(NutErr::kFeatureNotConfigured);
 }
 
 namespace {
 
 // USERNAME and PASSWORD: each is given once per connection, not empty.
-QByteArray SetCredential(std::optional<QByteArray> &credential, const QByteArrayList &args, const char *what)
+QByteArray SetCredential(std::optional<QByteArray> &credential, const QByteArrayList &args, const char *alreadySet,
+                         const char *invalid)
 {
     if (args.size() != 1)
-        return Error("INVALID-ARGUMENT");
+        return Error(NutErr::kInvalidArgument);
     if (credential)
-        return Error((QByteArray("ALREADY-SET-") + what).constData());
+        return Error(alreadySet);
     if (args.first().isEmpty())
-        return Error((QByteArray("INVALID-") + what).constData());
+        return Error(invalid);
     credential = args.first();
     return Line("OK");
 }
@@ -176,14 +187,14 @@ QByteArray SetCredential(std::optional<QByteArray> &credential, const QByteArray
 
 QByteArray TNutProtocol::UserName(TNutSession &session, const QByteArrayList &args, TRight)
 {
-    return SetCredential(session.UserName, args, "USERNAME");
+    return SetCredential(session.UserName, args, NutErr::kAlreadySetUsername, NutErr::kInvalidUsername);
 }
 
 QByteArray TNutProtocol::Password(TNutSession &session, const QByteArrayList &args, TRight)
 {
     // Checked against the users file only when a command needs it, as
     // upsd does; a wrong one is refused there.
-    return SetCredential(session.Password, args, "PASSWORD");
+    return SetCredential(session.Password, args, NutErr::kAlreadySetPassword, NutErr::kInvalidPassword);
 }
 
 QByteArray TNutProtocol::Logout(TNutSession &session, const QByteArrayList &, TRight)
@@ -208,13 +219,13 @@ QByteArray TNutProtocol::Authorize(TNutSession &session, const QByteArrayList &a
                                    const char *command, int &addr)
 {
     if (args.size() != 1)
-        return Error("INVALID-ARGUMENT");
+        return Error(NutErr::kInvalidArgument);
     const std::optional<int> unit = UpsAddress(args.first());
     if (!unit)
-        return Error("UNKNOWN-UPS");
+        return Error(NutErr::kUnknownUps);
     if (!Permitted(session, right)) {
         Refused(session, command, *unit);
-        return Error("ACCESS-DENIED");
+        return Error(NutErr::kAccessDenied);
     }
     addr = *unit;
     return {};
@@ -223,7 +234,7 @@ QByteArray TNutProtocol::Authorize(TNutSession &session, const QByteArrayList &a
 QByteArray TNutProtocol::Login(TNutSession &session, const QByteArrayList &args, TRight right)
 {
     if (args.size() == 1 && session.LoginAddr != 0)
-        return Error("ALREADY-LOGGED-IN");
+        return Error(NutErr::kAlreadyLoggedIn);
     int addr = 0;
     if (const QByteArray refusal = Authorize(session, args, right, "LOGIN", addr); !refusal.isEmpty())
         return refusal;
@@ -264,21 +275,21 @@ QByteArray TNutProtocol::Fsd(TNutSession &session, const QByteArrayList &args, T
 
 QByteArray TNutProtocol::InstCmd(TNutSession &session, const QByteArrayList &args, TRight right)
 {
-    if (args.size() != 2 && args.size() != 3)
-        return Error("INVALID-ARGUMENT");
+    if (args.size() < 2)
+        return Error(NutErr::kInvalidArgument);
     const std::optional<int> addr = UpsAddress(args[0]);
     if (!addr)
-        return Error("UNKNOWN-UPS");
+        return Error(NutErr::kUnknownUps);
     if (!Online(*addr))
-        return Error("DATA-STALE");
+        return Error(NutErr::kDataStale);
     const QByteArray name = args[1].toLower();
     if (!CommandsOf(*addr).contains(name))
-        return Error("CMD-NOT-SUPPORTED");
+        return Error(NutErr::kCmdNotSupported);
     if (!Permitted(session, right, name)) {
         Refused(session, "INSTCMD " + name, *addr);
-        return Error("ACCESS-DENIED");
+        return Error(NutErr::kAccessDenied);
     }
-    const std::optional<QByteArray> value = args.size() == 3 ? std::optional<QByteArray>(args[2]) : std::nullopt;
+    const std::optional<QByteArray> value = args.size() >= 3 ? std::optional<QByteArray>(args[2]) : std::nullopt;
     const std::optional<QByteArray> error = NutInstCmds::Queue(FData.CmdQueue, FData.Settings.PortInfo.Protocol,
                                                                static_cast<std::uint8_t>(*addr), name, value);
     if (error)
@@ -286,33 +297,54 @@ QByteArray TNutProtocol::InstCmd(TNutSession &session, const QByteArrayList &arg
     Log(QStringLiteral("NUT: %1 queued %2%3 for %4")
             .arg(Who(session), QString::fromLatin1(name),
                  value ? QLatin1Char(' ') + Printable(*value) : QString(), QString::fromLatin1(UpsName(*addr))));
-    return Line("OK");
+    if (!session.Tracking)
+        return Line("OK");
+    return Line("OK TRACKING " + Track(FData.CmdQueue.LastTicket()));
+}
+
+QByteArray TNutProtocol::Track(std::uint32_t ticket)
+{
+    // A tracking id as upsd hands them out: a random UUID, which clients
+    // check for its length.
+    QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    FTracked.push_back({id, ticket});
+    if (FTracked.size() > TCommandQueue::kRememberedOutcomes)
+        FTracked.pop_front();
+    return id;
 }
 
 QByteArray TNutProtocol::Set(TNutSession &session, const QByteArrayList &args, TRight right)
 {
-    if (!args.isEmpty() && args.first().compare("TRACKING", Qt::CaseInsensitive) == 0)
-        return Error("FEATURE-NOT-SUPPORTED");
-    if (args.size() != 4 || args.first().compare("VAR", Qt::CaseInsensitive) != 0)
-        return Error("INVALID-ARGUMENT");
+    if (!args.isEmpty() && args.first().compare("TRACKING", Qt::CaseInsensitive) == 0) {
+        // Any user may follow their own commands; no right is needed.
+        const QByteArray mode = args.value(1).toUpper();
+        if (mode != "ON" && mode != "OFF")
+            return Error(NutErr::kInvalidArgument);
+        session.Tracking = mode == "ON";
+        return Line("OK");
+    }
+    if (args.size() < 4 || args.first().compare("VAR", Qt::CaseInsensitive) != 0)
+        return Error(NutErr::kInvalidArgument);
     const std::optional<int> addr = UpsAddress(args[1]);
     if (!addr)
-        return Error("UNKNOWN-UPS");
+        return Error(NutErr::kUnknownUps);
+    if (!Online(*addr))
+        return Error(NutErr::kDataStale);
     if (FindVariable(VariablesOf(*addr), args[2]) == nullptr)
-        return Error("VAR-NOT-SUPPORTED");
+        return Error(NutErr::kVarNotSupported);
     if (!Permitted(session, right)) {
         Refused(session, "SET", *addr);
-        return Error("ACCESS-DENIED");
+        return Error(NutErr::kAccessDenied);
     }
     // Every value is read from the unit; none is written through here.
-    return Error("READONLY");
+    return Error(NutErr::kReadOnly);
 }
 
 // --- GET
 
 QByteArray TNutProtocol::GetNumLogins(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutUnit(args, false, [this](int addr, const QByteArray &name) {
+    return AboutUnit(args, true, [this](int addr, const QByteArray &name) {
         return Line("NUMLOGINS " + name + ' ' + QByteArray::number(NumLogins(addr)));
     });
 }
@@ -326,46 +358,56 @@ QByteArray TNutProtocol::GetUpsDesc(TNutSession &, const QByteArrayList &args, T
 
 QByteArray TNutProtocol::GetVar(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutVariable(args, true, [](const QByteArray &name, const NutVariables::TVariable &variable) {
-        return Line("VAR " + name + ' ' + variable.Name + ' ' + NutText::Quote(variable.Value));
+    return AboutVariable(args, [](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &variable) {
+        return Line("VAR " + name + ' ' + asked + ' ' + NutText::Quote(variable.Value));
     });
 }
 
 QByteArray TNutProtocol::GetType(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutVariable(args, false, [](const QByteArray &name, const NutVariables::TVariable &variable) {
+    return AboutVariable(args, [](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &variable) {
         const QByteArray type = variable.IsNumber
                                     ? QByteArray("NUMBER")
                                     : "STRING:" + QByteArray::number(std::max<qsizetype>(64, variable.Value.size()));
-        return Line("TYPE " + name + ' ' + variable.Name + ' ' + type);
+        return Line("TYPE " + name + ' ' + asked + ' ' + type);
     });
 }
 
 QByteArray TNutProtocol::GetDesc(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutVariable(args, false, [](const QByteArray &name, const NutVariables::TVariable &variable) {
-        return Line("DESC " + name + ' ' + variable.Name + ' '
-                    + NutText::QuoteText(NutVariables::Description(variable.Name)));
+    // Any name has a description, as upsd answers, if only that there is none.
+    return AboutUnit(args, true, [&args](int, const QByteArray &name) {
+        return Line("DESC " + name + ' ' + args[1] + ' ' + Described(NutVariables::Description(args[1].toLower())));
     });
 }
 
 QByteArray TNutProtocol::GetCmdDesc(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutUnit(args, false, [this, &args](int addr, const QByteArray &name) {
-        const QByteArray command = args[1].toLower();
-        if (!CommandsOf(addr).contains(command))
-            return Error("CMD-NOT-SUPPORTED");
-        return Line("CMDDESC " + name + ' ' + command + ' ' + NutText::QuoteText(NutInstCmds::Description(command)));
+    return AboutUnit(args, true, [&args](int, const QByteArray &name) {
+        return Line("CMDDESC " + name + ' ' + args[1] + ' ' + Described(NutInstCmds::Description(args[1].toLower())));
     });
 }
 
-QByteArray TNutProtocol::GetTracking(TNutSession &, const QByteArrayList &args, TRight)
+QByteArray TNutProtocol::GetTracking(TNutSession &session, const QByteArrayList &args, TRight)
 {
-    // Commands are not tracked: they go out with the next poll and the
-    // unit's reply is not waited for. No id is ever handed out.
     if (args.isEmpty())
-        return Line("OFF");
-    return Error("INVALID-ARGUMENT");
+        return Line(session.Tracking ? "ON" : "OFF");
+    if (!session.Tracking)
+        return Error(NutErr::kFeatureNotConfigured);
+    const auto tracked = std::find_if(FTracked.begin(), FTracked.end(), [&args](const auto &entry) {
+        return args.first().compare(entry.first, Qt::CaseInsensitive) == 0;
+    });
+    const std::optional<TCommandQueue::TOutcome> outcome =
+        tracked != FTracked.end() ? FData.CmdQueue.Outcome(tracked->second) : std::nullopt;
+    if (!outcome)
+        return Error(NutErr::kUnknown);
+    switch (*outcome) {
+    case TCommandQueue::TOutcome::Waiting:
+    case TCommandQueue::TOutcome::Sent: return Line("PENDING");
+    case TCommandQueue::TOutcome::Answered: return Line("SUCCESS");
+    case TCommandQueue::TOutcome::Failed: break;
+    }
+    return Error(NutErr::kFailed);
 }
 
 // --- LIST
@@ -396,14 +438,14 @@ QByteArray TNutProtocol::ListVar(TNutSession &, const QByteArrayList &args, TRig
 
 QByteArray TNutProtocol::ListRw(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutUnit(args, false, [](int, const QByteArray &name) {
+    return AboutUnit(args, true, [](int, const QByteArray &name) {
         return Line("BEGIN LIST RW " + name) + Line("END LIST RW " + name);
     });
 }
 
 QByteArray TNutProtocol::ListCmd(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutUnit(args, false, [this](int addr, const QByteArray &name) {
+    return AboutUnit(args, true, [this](int addr, const QByteArray &name) {
         QByteArray out = Line("BEGIN LIST CMD " + name);
         for (const QByteArray &command : CommandsOf(addr))
             out += Line("CMD " + name + ' ' + command);
@@ -413,8 +455,8 @@ QByteArray TNutProtocol::ListCmd(TNutSession &, const QByteArrayList &args, TRig
 
 QByteArray TNutProtocol::EmptyVariableList(const char *kind, const QByteArrayList &args)
 {
-    return AboutVariable(args, false, [kind](const QByteArray &name, const NutVariables::TVariable &variable) {
-        const QByteArray what = QByteArray(kind) + ' ' + name + ' ' + variable.Name;
+    return AboutVariable(args, [kind](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &) {
+        const QByteArray what = QByteArray(kind) + ' ' + name + ' ' + asked;
         return Line("BEGIN LIST " + what) + Line("END LIST " + what);
     });
 }
@@ -445,22 +487,25 @@ QByteArray TNutProtocol::AboutUnit(const QByteArrayList &args, bool fresh,
 {
     const std::optional<int> addr = UpsAddress(args.first());
     if (!addr)
-        return Error("UNKNOWN-UPS");
+        return Error(NutErr::kUnknownUps);
     if (fresh && !Online(*addr))
-        return Error("DATA-STALE");
-    return format(*addr, UpsName(*addr));
+        return Error(NutErr::kDataStale);
+    // Names are matched without regard to case and answered as the client
+    // wrote them: clients compare the reply with what they sent.
+    return format(*addr, args.first());
 }
 
 QByteArray TNutProtocol::AboutVariable(
-    const QByteArrayList &args, bool fresh,
-    const std::function<QByteArray(const QByteArray &name, const NutVariables::TVariable &variable)> &format)
+    const QByteArrayList &args,
+    const std::function<QByteArray(const QByteArray &name, const QByteArray &asked,
+                                   const NutVariables::TVariable &variable)> &format)
 {
-    return AboutUnit(args, fresh, [&](int addr, const QByteArray &name) {
+    return AboutUnit(args, true, [&](int addr, const QByteArray &name) {
         const std::vector<NutVariables::TVariable> variables = VariablesOf(addr);
         const NutVariables::TVariable *variable = FindVariable(variables, args[1]);
         if (variable == nullptr)
-            return Error("VAR-NOT-SUPPORTED");
-        return format(name, *variable);
+            return Error(NutErr::kVarNotSupported);
+        return format(name, args[1], *variable);
     });
 }
 
@@ -491,8 +536,11 @@ QByteArray TNutProtocol::UpsName(int addr)
 
 bool TNutProtocol::Online(int addr) const
 {
+    // Until the state was read since the link came up, the record holds a
+    // leftover or the zeros of start-up, which would read as a unit whose
+    // output is off.
     const TUpsInfo &rec = FData.UpsInfo[addr];
-    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.State >= 0;
+    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.StateRead && rec.State >= 0;
 }
 
 QByteArrayList TNutProtocol::CommandsOf(int) const

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@ struct TNutSession {
     std::optional<QByteArray> Password;
     int LoginAddr = 0;         // the unit of LOGIN; 0 before it
     bool DenialLogged = false; // a refused command is logged once per connection
+    bool Tracking = false;     // SET TRACKING ON: INSTCMD hands out an id to follow it by
     bool Finished = false;     // LOGOUT: close once the reply is out
 };
 
@@ -150,10 +153,13 @@ private:
     // none (or, with fresh, when its values are not fresh).
     QByteArray AboutUnit(const QByteArrayList &args, bool fresh,
                          const std::function<QByteArray(int addr, const QByteArray &name)> &format);
-    // The same for the variable args[1] of that unit.
-    QByteArray AboutVariable(
-        const QByteArrayList &args, bool fresh,
-        const std::function<QByteArray(const QByteArray &name, const NutVariables::TVariable &variable)> &format);
+    // The same for the variable args[1] of a unit whose values are fresh;
+    // `asked` is its name as the client wrote it.
+    QByteArray AboutVariable(const QByteArrayList &args,
+                             const std::function<QByteArray(const QByteArray &name, const QByteArray &asked,
+                                                            const NutVariables::TVariable &variable)> &format);
+    // A new tracking id for the queued command with this ticket.
+    QByteArray Track(std::uint32_t ticket);
 
     // The unit's variables, whether or not it is online.
     std::vector<NutVariables::TVariable> VariablesOf(int addr);
@@ -178,4 +184,5 @@ private:
     std::vector<std::unique_ptr<TNutSession>> FSessions;
     std::array<bool, 256> FForcedShutdown{};
     std::array<NutVariables::TPhases, 256> FPhases{};
+    std::deque<std::pair<QByteArray, std::uint32_t>> FTracked; // tracking id, command ticket
 };

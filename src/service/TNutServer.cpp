@@ -122,7 +122,7 @@ void TNutServer::OnNewConnection(QTcpServer *server)
 {
     FAcceptErrorReported = false;
     while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (ClientCount() >= FLimits.MaxClients) {
+        if (ClientCount() >= FLimits.MaxClients && !MakeRoom()) {
             Refuse(socket);
             continue;
         }
@@ -285,11 +285,28 @@ TNutServer::TClient *TNutServer::ClientOf(QTcpSocket *socket)
     return nullptr;
 }
 
+bool TNutServer::MakeRoom()
+{
+    const auto silentLongest = std::max_element(FClients.begin(), FClients.end(), [](const auto &a, const auto &b) {
+        return a->LastInput.elapsed() < b->LastInput.elapsed();
+    });
+    if (silentLongest == FClients.end() || silentLongest->get() == FHandling
+        || (*silentLongest)->LastInput.elapsed() < FLimits.SilenceToMakeRoomMs)
+        return false;
+    TClient &client = **silentLongest;
+    Log(QStringLiteral("NUT server: %1 clients connected; closed the connection of %2, silent for %3 s, to make room")
+            .arg(ClientCount())
+            .arg(QString::fromLatin1(client.Session->Peer))
+            .arg(client.LastInput.elapsed() / 1000));
+    Drop(client);
+    return true;
+}
+
 void TNutServer::Sweep()
 {
     std::vector<QTcpSocket *> idle;
     for (const auto &client : FClients)
-        if (client->LastInput.elapsed() > FLimits.IdleTimeoutMs)
+        if (FLimits.IdleTimeoutMs > 0 && client->LastInput.elapsed() > FLimits.IdleTimeoutMs)
             idle.push_back(client->Socket);
     for (QTcpSocket *socket : idle)
         if (TClient *client = ClientOf(socket))

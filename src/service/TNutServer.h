@@ -20,10 +20,13 @@ class QTcpServer;
 class QTcpSocket;
 
 // The NUT network protocol on TCP. It runs on the engine's thread and never
-// waits: each client gets a bounded line, a bounded backlog of replies and
-// an idle time-out, and the number of clients is capped. A client that
-// breaks a bound is dropped; one over the cap is told so, as often as it
-// asks, and closed (TNutRefusedClients).
+// waits: each client gets a bounded line and a bounded backlog of replies,
+// and the number of clients is capped. A client that breaks a bound is
+// dropped. Clients that keep a connection open and ask seldom (upslog,
+// scripts) are kept, as upsd keeps them, unless an idle time-out is set; at
+// the cap the client silent longest makes room for a new one if it has been
+// silent a while, else the new one is told so, as often as it asks, and
+// closed (TNutRefusedClients).
 class TNutServer : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,8 @@ class TNutServer : public QObject
 public:
     struct TLimits {
         int MaxClients = 1024;            // as upsd's MAXCONN
-        int IdleTimeoutMs = 300000;       // no byte received for this long
+        int IdleTimeoutMs = 0;            // no byte received for this long; 0: never
+        int SilenceToMakeRoomMs = 60000;  // at the cap, a client silent this long is closed for a new one
         int MaxLineLength = 1024;         // bytes of one request line
         qint64 MaxPendingReplies = 262144; // bytes sent but not yet taken by the client
     };
@@ -87,6 +91,9 @@ private:
     // client is to be dropped.
     bool HandleLines(TClient &client);
     void Drop(TClient &client);
+    // At the cap: closes the client silent longest if it has been silent
+    // long enough; false when none has.
+    bool MakeRoom();
     void Forget(QTcpSocket *socket);
     TClient *ClientOf(QTcpSocket *socket);
     void Log(const QString &line) const;

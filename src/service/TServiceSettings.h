@@ -11,7 +11,7 @@ struct TServiceSettings {
         QString Listen = QStringLiteral("127.0.0.1:3493");
         int LowRuntime = 300;   // s
         int MaxClients = 1024;  // as upsd's MAXCONN
-        int IdleTimeout = 300;  // s
+        int IdleTimeout = 0;    // s; 0: an idle connection is kept
 
         friend bool operator==(const TNutServer &, const TNutServer &) = default;
     };

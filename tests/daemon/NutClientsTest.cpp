@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -63,6 +65,12 @@ QMap<QString, QString> Variables(const QString &upscOutput)
     for (const QString &line : upscOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         out.insert(line.section(QStringLiteral(": "), 0, 0), line.section(QStringLiteral(": "), 1));
     return out;
+}
+
+QStringList Flags(const QString &status)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return status.split(blanks, Qt::SkipEmptyParts);
 }
 
 QString CurrentUser()
@@ -135,6 +143,103 @@ TEST_F(NutClientsOnSim, UpscmdStartsABatteryTestOnlyWithTheRightPassword)
     EXPECT_TRUE(WaitForStatus(1, QStringLiteral("CAL"))) << Status(1).toStdString();
     EXPECT_TRUE(Daemon.Output().contains(QStringLiteral("admin@127.0.0.1 queued test.battery.start 30 for ups1")));
     EXPECT_FALSE(Daemon.Output().contains(QStringLiteral("s3cret")));
+}
+
+TEST_F(NutClientsOnSim, UpscmdWaitsUntilTheUnitCarriedOutTheCommand)
+{
+    Start({"--units", "1"}, {{1, QStringLiteral("UPS-01")}},
+          "[admin]\n  password = \"s3cret\"\n  instcmds = ALL\n");
+    ASSERT_TRUE(WaitForStatus(1, QStringLiteral("OL")));
+    const ClientRun waited = RunProgram(QStringLiteral("upscmd"),
+                                        {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("20"),
+                                         QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-p"),
+                                         QStringLiteral("s3cret"), Daemon.Ups(1), QStringLiteral("test.battery.start"),
+                                         QStringLiteral("30")},
+                                        30000);
+    EXPECT_EQ(waited.ExitCode, 0) << waited.Out.toStdString() << waited.Err.toStdString();
+    EXPECT_TRUE((waited.Out + waited.Err).contains(QStringLiteral("SUCCESS"))) << waited.Err.toStdString();
+    EXPECT_TRUE(WaitForStatus(1, QStringLiteral("CAL"))) << Status(1).toStdString();
+}
+
+// Until a unit's state is read (after the start, after its link returns)
+// its record holds zeros, which would read as a unit whose output is off.
+TEST_F(NutClientsOnSim, NoOffIsServedBeforeAUnitsStateIsRead)
+{
+    // Replies 400 ms late (within the 500 ms the engine waits) keep the
+    // unit between its first reply and its status block for a while.
+    Start({"--units", "1", "--commands", "--set", "1:delay=400"}, {{1, QStringLiteral("UPS-01")}});
+    QStringList seen;
+    QElapsedTimer spacing;
+    const auto untilOnline = [&] {
+        // Every 100 ms, so a slow machine does not spawn clients in a loop.
+        if (spacing.isValid() && spacing.elapsed() < 100)
+            return false;
+        spacing.start();
+        const ClientRun run = Upsc({Daemon.Ups(1), QStringLiteral("ups.status")});
+        const QString answer = run.ExitCode == 0 ? run.Out.trimmed() : run.Err.section(QStringLiteral("Error: "), 1).trimmed();
+        if (seen.isEmpty() || seen.back() != answer)
+            seen << answer;
+        return run.ExitCode == 0 && Flags(answer).contains(QStringLiteral("OL"));
+    };
+    ASSERT_TRUE(WaitUntil(untilOnline, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
+
+    ASSERT_TRUE(Sim.Command(QStringLiteral("1:silent=1"))) << Sim.ErrorText().toStdString();
+    const auto stale = [&] {
+        if (spacing.elapsed() < 100)
+            return false;
+        spacing.start();
+        return Upsc({Daemon.Ups(1), QStringLiteral("ups.status")}).ExitCode != 0;
+    };
+    ASSERT_TRUE(WaitUntil(stale, 30000));
+    ASSERT_TRUE(Sim.Command(QStringLiteral("1:silent=0"))) << Sim.ErrorText().toStdString();
+    ASSERT_TRUE(WaitUntil(untilOnline, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
+
+    for (const QString &answer : seen) {
+        EXPECT_FALSE(Flags(answer).contains(QStringLiteral("OFF"))) << seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(Flags(answer).contains(QStringLiteral("OL")) || answer == QStringLiteral("Data stale"))
+            << answer.toStdString();
+    }
+}
+
+// Clients that hold one connection open and write names in their own case.
+TEST_F(NutClientsOnSim, PyNutAndUpslogKeepTheirConnection)
+{
+    Start({"--units", "1"}, {{1, QStringLiteral("UPS-01")}});
+    ASSERT_TRUE(WaitForStatus(1, QStringLiteral("OL")));
+
+    const QString script = QStringLiteral(
+        "import sys, time, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "import PyNUT\n"
+        "nut = PyNUT.PyNUTClient(host='127.0.0.1', port=int(sys.argv[1]))\n"
+        "print(nut.GetUPSList())\n"
+        "print(nut.GetUPSVars('UPS1')[b'ups.status'].decode())\n"
+        "time.sleep(2)\n"
+        "print(sorted(nut.GetUPSCommands('Ups1')))\n"
+        "print(nut.GetUPSVars('UPS1')[b'battery.charge'].decode())\n");
+    // Debian's interpreter, which has Debian's python3-nut.
+    const ClientRun pynut = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral("-c"), script, QString::number(Daemon.NutPort())}, 30000);
+    ASSERT_EQ(pynut.ExitCode, 0) << pynut.Err.toStdString() << "(python3-nut is installed by scripts/deps.sh)";
+    EXPECT_EQ(pynut.Out, QStringLiteral("{b'ups1': b'UPS-01'}\nOL\n"
+                                        "[b'load.off', b'load.on', b'test.battery.start', b'test.battery.stop']\n100\n"))
+        << pynut.Out.toStdString();
+
+    // upslog asks over one connection at each interval.
+    QProcess upslog;
+    upslog.setProcessChannelMode(QProcess::MergedChannels);
+    upslog.start(QStringLiteral("upslog"), {QStringLiteral("-s"), QStringLiteral("UPS1@") + Host(), QStringLiteral("-l"),
+                                            QStringLiteral("-"), QStringLiteral("-i"), QStringLiteral("2"),
+                                            QStringLiteral("-f"), QStringLiteral("[%VAR ups.status%] %VAR battery.charge%")});
+    ASSERT_TRUE(upslog.waitForStarted(5000));
+    QByteArray logged;
+    EXPECT_TRUE(WaitUntil([&] {
+        logged += upslog.readAll();
+        return logged.count("[OL] 100\n") >= 3;
+    }, 30000)) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("NA")) << logged.toStdString();
+    upslog.kill();
+    upslog.waitForFinished(5000);
 }
 
 TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)

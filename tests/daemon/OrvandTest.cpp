@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -173,6 +174,58 @@ TEST(Orvand, ServesTheHttpSideWhenTheSettingsEnableIt)
     EXPECT_EQ(metrics.Status, 200);
     EXPECT_TRUE(metrics.Body.contains("orvan_link_state{address=\"1\",name=\"UPS-01\"} 0")) << metrics.Body.toStdString();
     EXPECT_TRUE(metrics.Body.contains("orvan_port_open 1"));
+}
+
+// Units that give several commands one reply length: under ROrizu the loads
+// and the battery support time carry their floats from the same position;
+// under YD/T four commands are padded to one length.
+TEST(Orvand, BatterySupportTimeOfAUnitGivingCommandsOneReplyLengthReachesTheDataLogAndMetrics)
+{
+    struct Case {
+        const char *protocolName;
+        int protocol;
+        const char *infoLength;
+    };
+    const Case cases[] = {{"rorizu", 1, "124"}, {"ydt", 0, "46"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.protocolName);
+        UpsSimProcess sim;
+        ASSERT_TRUE(sim.Start({"--protocol", c.protocolName, "--units", "1", "--steady", "--set",
+                               QStringLiteral("1:infolength=%1,battbackuptime=75").arg(c.infoLength)}))
+            << sim.ErrorText().toStdString();
+        DaemonProcess daemon;
+        daemon.WriteSettings(sim.PortPath(), "[Http]\nEnabled=1\nListen=127.0.0.1:0\n[DataLog]\nRecInterval=50\n",
+                             c.protocol);
+        daemon.WriteDevices({{1, QStringLiteral("UPS-01")}});
+        ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+        ASSERT_TRUE(daemon.WaitForOutput(QStringLiteral("UPS-01 (address 1): Online"))) << daemon.Output().toStdString();
+        static const QRegularExpression listening(QStringLiteral("HTTP server listening on 127\\.0\\.0\\.1:(\\d+)"));
+        const quint16 httpPort = static_cast<quint16>(listening.match(daemon.Output()).captured(1).toUInt());
+        ASSERT_NE(httpPort, 0) << daemon.Output().toStdString();
+
+        static const QRegularExpression runtime(QStringLiteral("^orvan_battery_runtime_seconds\\{address=\"1\"[^}]*\\} (\\S+)$"),
+                                                QRegularExpression::MultilineOption);
+        QString served;
+        const auto servedRuntime = [&] {
+            QThread::msleep(100);
+            served = runtime.match(QString::fromUtf8(HttpGet(httpPort, "/metrics").Body)).captured(1);
+            return served == QLatin1String("4500");
+        };
+        EXPECT_TRUE(WaitUntil(servedRuntime, 20000)) << served.toStdString();
+
+        const QString record = daemon.FilePath(QStringLiteral("Record"));
+        std::int16_t logged = -1;
+        const auto loggedRuntime = [&] {
+            QThread::msleep(100);
+            for (const QString &name : QDir(record).entryList({QStringLiteral("DataLog*.dat")}, QDir::Files)) {
+                const std::vector<TDataRec> recs = TDataLog::ReadDataFile(QDir(record).filePath(name));
+                if (!recs.empty())
+                    logged = recs.back().BattBackupTime;
+            }
+            return logged == 75;
+        };
+        EXPECT_TRUE(WaitUntil(loggedRuntime, 20000)) << logged;
+    }
 }
 
 TEST(Orvand, SighupReadsTheEditedDeviceList)

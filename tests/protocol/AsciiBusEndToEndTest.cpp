@@ -74,7 +74,7 @@ TEST(AsciiBusEndToEndTest, YdtUnitRaisesAlarmsIsLostAndReturns)
     bus.AddDevices({1});
     TUpsInfo &rec = bus.UpsInfo[1];
     // The state counts once it was derived with the alarm words read too:
-    // from the second status reply after the link came up.
+    // from the first alarm reply after a status reply since the link came up.
     const auto onlineWithAlarm = [&] {
         return rec.LinkState == kLinkOnline && rec.State == kStateOnline && rec.AlarmCount == 1 && rec.StateRead;
     };
@@ -96,7 +96,7 @@ TEST(AsciiBusEndToEndTest, YdtUnitRaisesAlarmsIsLostAndReturns)
 
     const auto events = EventsByAddress(bus.EventLog);
     EXPECT_EQ(events.at(1), (std::vector<Event>{
-                                {0, 22, 255}, {2, 51, 1}, {1, kStateOnline, 255}, // first contact
+                                {0, 22, 255}, {1, kStateOnline, 255}, {2, 51, 1}, // first contact
                                 {0, 18, 255},                                     // lost
                                 // Back: the state again once it is read; the alarm never
                                 // cleared, so no alarm event.

@@ -168,6 +168,51 @@ TEST(TMModbusTest, SearchProbeLeavesQueuedCommandsAndDecodesNothing)
     EXPECT_EQ(f.Debug.AckOkCnt, 1);
 }
 
+// What the queue tells of a command: the master takes it, and the unit's
+// echo of the write, silence, an exception or a later command in its slot
+// settle it.
+TEST(TMModbusTest, QueuedCommandsAreSettledByWhatTheUnitAnswers)
+{
+    using Outcome = TCommandQueue::TOutcome;
+    ModbusFixture f;
+    f.AddDevices({1});
+    f.UpsInfo[1].LinkState = kLinkOnline;
+
+    const std::uint32_t answered = f.CmdQueue.Queue(1, 1, 6, 20003, 1);
+    EXPECT_EQ(f.CmdQueue.Outcome(answered), Outcome::Waiting);
+    const QByteArray write = f.Build();
+    EXPECT_EQ(f.CmdQueue.Outcome(answered), Outcome::Sent);
+    ASSERT_TRUE(f.Decode(write));
+    EXPECT_EQ(f.CmdQueue.Outcome(answered), Outcome::Answered);
+    f.Build();
+    EXPECT_EQ(f.CmdQueue.Outcome(answered), Outcome::Answered) << "the next request changes nothing";
+
+    const std::uint32_t unanswered = f.CmdQueue.Queue(1, 1, 6, 20001, 1);
+    f.Build();
+    // A late poll reply of another function does not answer the write.
+    f.Decode(ModbusReadReply(1, 4, std::vector<std::uint16_t>(14, 0)));
+    EXPECT_EQ(f.CmdQueue.Outcome(unanswered), Outcome::Sent);
+    f.Build();
+    EXPECT_EQ(f.CmdQueue.Outcome(unanswered), Outcome::Failed);
+
+    const std::uint32_t refused = f.CmdQueue.Queue(1, 1, 6, 20002, 1);
+    f.Build();
+    EXPECT_FALSE(f.Decode(WithCrc(Hex("018604"))));
+    f.Build();
+    EXPECT_EQ(f.CmdQueue.Outcome(refused), Outcome::Failed);
+
+    const std::uint32_t replaced = f.CmdQueue.Queue(1, 1, 6, 20001, 1);
+    const std::uint32_t replacing = f.CmdQueue.Queue(1, 1, 6, 20002, 1);
+    EXPECT_EQ(f.CmdQueue.Outcome(replaced), Outcome::Failed);
+    EXPECT_EQ(f.CmdQueue.Outcome(replacing), Outcome::Waiting);
+
+    EXPECT_EQ(f.CmdQueue.Outcome(0), std::nullopt);
+    EXPECT_EQ(f.CmdQueue.Outcome(replacing + 1), std::nullopt);
+    for (std::uint32_t i = 0; i < TCommandQueue::kRememberedOutcomes; ++i)
+        f.CmdQueue.Queue(0, 1, 6, 40005, 1);
+    EXPECT_EQ(f.CmdQueue.Outcome(replacing), std::nullopt) << "too old to be remembered";
+}
+
 struct DecodeCase {
     const char *name;
     std::uint8_t funcCode;

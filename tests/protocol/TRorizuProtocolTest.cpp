@@ -202,4 +202,24 @@ TEST(TRorizuProtocolTest, ALateAlarmReplyIsNotReadAsTheLoads)
     EXPECT_EQ(f.Rec.LoadPercent[0], 37.0);
 }
 
+TEST(TRorizuProtocolTest, BackupTimeIsReadFromAUnitThatGivesItTheLengthOfTheLoads)
+{
+    RorizuFixture f;
+    // Both replies carry their floats from position 113 on, padded alike.
+    const QByteArray loads = AsciiInfo(kLoadsInfo, {{113, "000014420000144200001442"}});
+    const QByteArray backup = AsciiInfo(kLoadsInfo, {{113, "00009642"}});
+    for (int visit = 0; visit < 2; ++visit) {
+        ASSERT_TRUE(f.Answer(Alarms, AsciiInfo(kAlarmsInfo, {{127, "E0"}})));
+        ASSERT_TRUE(f.Answer(Loads, loads));
+        EXPECT_TRUE(f.Answer(BackupTime, backup)) << visit;
+    }
+    EXPECT_EQ(f.Rec.LoadPercent[2], 37.0);
+    EXPECT_EQ(f.Rec.BattBackupTime, 75);
+    EXPECT_EQ(f.Debug.StrayReplyCnt, 0);
+
+    // The alarm items are still told apart from both by their length.
+    EXPECT_FALSE(f.Answer(BackupTime, AsciiInfo(kAlarmsInfo, {{113, "0000C842"}})));
+    EXPECT_EQ(f.Rec.BattBackupTime, 75);
+}
+
 } // namespace

@@ -46,10 +46,27 @@ TEST(TYdtV31ProtocolTest, StatusWordsDeriveStateWithTheLastAlarmWords)
     EXPECT_EQ(f.Rec.InputSupply, 1);
     EXPECT_EQ(f.Rec.UpsSupply, 1);
 
+    EXPECT_FALSE(f.Rec.StateRead) << "derived from alarm words not read yet";
+
+    // The first alarm reply completes the state, so that its change counts
+    // before the alarms of the same reply.
     ASSERT_TRUE(f.Answer(Alarms, AsciiInfo(38, {{33, "0100"}})));
-    EXPECT_EQ(f.Rec.State, kStateOnline) << "the alarm reply derives no state";
+    EXPECT_EQ(f.Rec.State, kStateFault);
+    EXPECT_TRUE(f.Rec.StateRead);
+    // Later alarm replies derive no state; the next status reply does.
+    ASSERT_TRUE(f.Answer(Alarms, AsciiInfo(38, {})));
+    EXPECT_EQ(f.Rec.State, kStateFault) << "the alarm reply derives no state";
+    ASSERT_TRUE(f.Answer(Status, online));
+    EXPECT_EQ(f.Rec.State, kStateOnline);
+
+    // After the link was lost both sets of words are read afresh.
+    ForgetWordsRead(f.Rec);
+    ASSERT_TRUE(f.Answer(Alarms, AsciiInfo(38, {{33, "0100"}})));
+    EXPECT_FALSE(f.Rec.StateRead) << "no status words since";
+    EXPECT_EQ(f.Rec.State, kStateOnline);
     ASSERT_TRUE(f.Answer(Status, online));
     EXPECT_EQ(f.Rec.State, kStateFault);
+    EXPECT_TRUE(f.Rec.StateRead);
 }
 
 TEST(TYdtV31ProtocolTest, AlarmWordsBecomeTheAlarmList)

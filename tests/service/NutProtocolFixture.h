@@ -10,7 +10,8 @@
 
 // The NUT protocol over the program-wide instances of a Modbus bus: unit 1
 // online on mains, unit 2 online under a Chinese name, unit 7 listed but
-// lost; users from a small users file.
+// lost, unit 8 online but its state not read yet; users from a small users
+// file.
 class NutProtocolFixture : public ::testing::Test
 {
 protected:
@@ -35,10 +36,15 @@ protected:
         State.DeviceList.AddDevice(TDeviceNode::Make(1, QStringLiteral("UPS-01")));
         State.DeviceList.AddDevice(TDeviceNode::Make(2, QStringLiteral("东区")));
         State.DeviceList.AddDevice(TDeviceNode::Make(7, QStringLiteral("Spare")));
+        State.DeviceList.AddDevice(TDeviceNode::Make(8, QStringLiteral("Just found")));
+        // Its first replies came in; the status words were not among them.
+        State.UpsInfo[8].LinkState = kLinkOnline;
+        State.UpsInfo[8].State = 1;
         for (int addr : {1, 2}) {
             TUpsInfo &rec = State.UpsInfo[addr];
             rec.LinkState = kLinkOnline;
             rec.State = 4;
+            rec.StateRead = rec.AlarmsRead = true;
             rec.InputSupply = 1;
             rec.UpsSupply = 1;
             rec.InputVolt[0] = 230.0;

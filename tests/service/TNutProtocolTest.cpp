@@ -12,7 +12,7 @@ TEST_F(NutProtocolFixture, AnswersWithTheRepliesAndErrorWordsOfUpsd)
         {"NETVER", "1.3\n"},
         {"VER", "Orvan 2000 1.0.0.1 - NUT network protocol 1.3\n"},
         {"GET VAR ups1 ups.status", "VAR ups1 ups.status \"OL\"\n"},
-        {"get var UPS1 Input.Voltage", "VAR ups1 input.voltage \"230.0\"\n"},
+        {"get var UPS1 Input.Voltage", "VAR UPS1 Input.Voltage \"230.0\"\n"},
         {"GET VAR ups1 battery.runtime", "VAR ups1 battery.runtime \"1800\"\n"},
         {"GET VAR ups7 ups.status", "ERR DATA-STALE\n"},
         {"GET VAR ups9 ups.status", "ERR UNKNOWN-UPS\n"},
@@ -24,7 +24,7 @@ TEST_F(NutProtocolFixture, AnswersWithTheRepliesAndErrorWordsOfUpsd)
         {"GET TYPE ups1 ups.status", "TYPE ups1 ups.status STRING:64\n"},
         {"GET DESC ups1 ups.status", "DESC ups1 ups.status \"UPS status\"\n"},
         {"GET CMDDESC ups1 load.off", "CMDDESC ups1 load.off \"Turn off the load immediately\"\n"},
-        {"GET CMDDESC ups1 shutdown.return", "ERR CMD-NOT-SUPPORTED\n"},
+        {"GET CMDDESC ups1 shutdown.return", "CMDDESC ups1 shutdown.return \"Description unavailable\"\n"},
         {"GET TRACKING", "OFF\n"},
         {"LIST RW ups1", "BEGIN LIST RW ups1\nEND LIST RW ups1\n"},
         {"LIST ENUM ups1 ups.status", "BEGIN LIST ENUM ups1 ups.status\nEND LIST ENUM ups1 ups.status\n"},
@@ -34,7 +34,7 @@ TEST_F(NutProtocolFixture, AnswersWithTheRepliesAndErrorWordsOfUpsd)
         {"LIST CLIENT ups1", "BEGIN LIST CLIENT ups1\nEND LIST CLIENT ups1\n"},
         {"LIST VAR ups7", "ERR DATA-STALE\n"},
         {"STARTTLS", "ERR FEATURE-NOT-CONFIGURED\n"},
-        {"", ""},
+        {"", "ERR UNKNOWN-COMMAND\n"},
         {"FROBNICATE ups1", "ERR UNKNOWN-COMMAND\n"},
         {QByteArray("\x00\xff\x01", 3), "ERR UNKNOWN-COMMAND\n"},
         {"GET", "ERR INVALID-ARGUMENT\n"},
@@ -57,7 +57,7 @@ TEST_F(NutProtocolFixture, ListsEveryListedUnitOnceAndItsVariables)
     State.DeviceList.AddDevice(TDeviceNode::Make(0, QStringLiteral("broadcast")));
     State.DeviceList.AddDevice(TDeviceNode::Make(3, QString()));
     EXPECT_EQ(Ask("LIST UPS"), "BEGIN LIST UPS\nUPS ups1 \"UPS-01\"\nUPS ups2 \"\xe4\xb8\x9c\xe5\x8c\xba\"\n"
-                               "UPS ups7 \"Spare\"\nUPS ups3 \"Unavailable\"\nEND LIST UPS\n");
+                               "UPS ups7 \"Spare\"\nUPS ups8 \"Just found\"\nUPS ups3 \"Unavailable\"\nEND LIST UPS\n");
 
     const QByteArray list = Ask("LIST VAR ups1");
     EXPECT_TRUE(list.startsWith("BEGIN LIST VAR ups1\nVAR ups1 battery.charge \"100\"\n")) << list.toStdString();
@@ -171,4 +171,104 @@ TEST_F(NutProtocolFixture, UpsmonLogsInTakesThePrimaryRoleAndSetsFsd)
     EXPECT_EQ(Ask("GET NUMLOGINS ups1"), "NUMLOGINS ups1 1\n");
     EXPECT_EQ(Ask(primary, "LOGOUT"), "OK Goodbye\n");
     EXPECT_TRUE(primary.Finished);
+}
+
+// What clients of upsd count on: staleness for every request about a unit
+// whose values are not known, names in any case answered as sent, trailing
+// words ignored, a description for any name.
+TEST_F(NutProtocolFixture, AnswersWhereClientsOfUpsdCountOnIt)
+{
+    TNutSession &admin = LoggedIn("admin", "s3cret");
+    const struct {
+        QByteArray request;
+        QByteArray reply;
+    } cases[] = {
+        {"PROTVER", "1.3\n"},
+        {"", "ERR UNKNOWN-COMMAND\n"},
+        {"   ", "ERR UNKNOWN-COMMAND\n"},
+        {"GET VAR UPS1 UPS.STATUS", "VAR UPS1 UPS.STATUS \"OL\"\n"},
+        {"GET TYPE Ups1 UPS.LOAD", "TYPE Ups1 UPS.LOAD NUMBER\n"},
+        {"GET DESC UPS1 Ups.Status", "DESC UPS1 Ups.Status \"UPS status\"\n"},
+        {"GET DESC ups1 no.such.thing", "DESC ups1 no.such.thing \"Description unavailable\"\n"},
+        {"GET CMDDESC UPS1 LOAD.OFF", "CMDDESC UPS1 LOAD.OFF \"Turn off the load immediately\"\n"},
+        {"GET NUMLOGINS UPS2", "NUMLOGINS UPS2 0\n"},
+        {"GET UPSDESC UPS1", "UPSDESC UPS1 \"UPS-01\"\n"},
+        {"LIST RW UPS1", "BEGIN LIST RW UPS1\nEND LIST RW UPS1\n"},
+        {"LIST ENUM UPS1 UPS.STATUS", "BEGIN LIST ENUM UPS1 UPS.STATUS\nEND LIST ENUM UPS1 UPS.STATUS\n"},
+        {"LIST CLIENT UPS1", "BEGIN LIST CLIENT UPS1\nEND LIST CLIENT UPS1\n"},
+        {"GET VAR ups1 ups.status and more", "VAR ups1 ups.status \"OL\"\n"},
+        {"GET NUMLOGINS ups1 extra", "NUMLOGINS ups1 0\n"},
+        {"LIST UPS now", "BEGIN LIST UPS\nUPS ups1 \"UPS-01\"\nUPS ups2 \"\xe4\xb8\x9c\xe5\x8c\xba\"\n"
+                          "UPS ups7 \"Spare\"\nUPS ups8 \"Just found\"\nEND LIST UPS\n"},
+        {"LIST RW ups1 extra", "BEGIN LIST RW ups1\nEND LIST RW ups1\n"},
+        {"GET TRACKING", "OFF\n"},
+        {"GET TRACKING 8d1f", "ERR FEATURE-NOT-CONFIGURED\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request.toStdString();
+    const QByteArray list = Ask("LIST VAR UPS1");
+    EXPECT_TRUE(list.startsWith("BEGIN LIST VAR UPS1\nVAR UPS1 battery.charge \"100\"\n")) << list.toStdString();
+    EXPECT_TRUE(list.endsWith("\nVAR UPS1 ups.status \"OL\"\nEND LIST VAR UPS1\n")) << list.toStdString();
+
+    // A lost unit (7), and one whose state is not read yet (8): an all-zero
+    // record would read as OFF.
+    const QByteArray aboutUnit[] = {
+        "GET VAR %1 ups.status", "GET VAR %1 input.voltage", "LIST VAR %1",   "LIST CMD %1",
+        "LIST RW %1",            "LIST ENUM %1 ups.status",  "LIST RANGE %1 ups.status",
+        "GET TYPE %1 ups.load",  "GET DESC %1 ups.status",   "GET CMDDESC %1 load.off",
+        "GET NUMLOGINS %1",
+    };
+    for (const char *unit : {"ups7", "UPS8"}) {
+        for (const QByteArray &request : aboutUnit) {
+            const QByteArray line = QString::fromLatin1(request).arg(QLatin1String(unit)).toLatin1();
+            EXPECT_EQ(Ask(line), "ERR DATA-STALE\n") << line.toStdString();
+        }
+        EXPECT_EQ(Ask(admin, "SET VAR " + QByteArray(unit) + " ups.id x"), "ERR DATA-STALE\n") << unit;
+        EXPECT_EQ(Ask(admin, "INSTCMD " + QByteArray(unit) + " load.off"), "ERR DATA-STALE\n") << unit;
+    }
+    EXPECT_TRUE(Ask("GET UPSDESC ups8").startsWith("UPSDESC ups8 ")) << "the name is no value of the unit";
+    EXPECT_FALSE(State.CmdQueue.AnyPending());
+
+    // Once its state is read, its values are served.
+    State.UpsInfo[8].StateRead = true;
+    EXPECT_EQ(Ask("GET VAR ups8 ups.status"), "VAR ups8 ups.status \"OFF\"\n");
+}
+
+// upscmd -w: SET TRACKING ON, INSTCMD answers with an id, GET TRACKING tells
+// what became of the command until it is settled.
+TEST_F(NutProtocolFixture, TrackedCommandsTellWhetherTheUnitAnsweredThem)
+{
+    TNutSession &admin = LoggedIn("admin", "s3cret");
+    EXPECT_EQ(Ask(admin, "SET TRACKING MAYBE"), "ERR INVALID-ARGUMENT\n");
+    EXPECT_EQ(Ask(admin, "SET TRACKING"), "ERR INVALID-ARGUMENT\n");
+    EXPECT_EQ(Ask(admin, "SET TRACKING on"), "OK\n");
+    EXPECT_EQ(Ask(admin, "GET TRACKING"), "ON\n");
+    EXPECT_EQ(Ask("GET TRACKING"), "OFF\n") << "each connection chooses for itself";
+    EXPECT_EQ(Ask("SET TRACKING ON"), "ERR USERNAME-REQUIRED\n");
+
+    const auto track = [&](const QByteArray &request) {
+        const QByteArray reply = Ask(admin, request);
+        EXPECT_TRUE(reply.startsWith("OK TRACKING ")) << reply.toStdString();
+        const QByteArray id = reply.mid(12).trimmed();
+        EXPECT_EQ(id.size(), 36) << "a UUID, as upscmd expects";
+        return id;
+    };
+    const QByteArray answered = track("INSTCMD ups1 test.battery.start 30");
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + answered), "PENDING\n");
+    ASSERT_TRUE(State.CmdQueue.TakeNext());
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + answered), "PENDING\n");
+    State.CmdQueue.NoteAnswered();
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + answered.toUpper()), "SUCCESS\n");
+
+    const QByteArray unanswered = track("INSTCMD ups2 load.on");
+    EXPECT_NE(unanswered, answered);
+    ASSERT_TRUE(State.CmdQueue.TakeNext());
+    State.CmdQueue.TakeNext(); // the master moved on without a reply
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + unanswered), "ERR FAILED\n");
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + answered), "SUCCESS\n");
+    EXPECT_EQ(Ask(admin, "GET TRACKING 00000000-0000-0000-0000-000000000000"), "ERR UNKNOWN\n");
+
+    EXPECT_EQ(Ask(admin, "SET TRACKING OFF"), "OK\n");
+    EXPECT_EQ(Ask(admin, "INSTCMD ups1 load.off"), "OK\n");
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + answered), "ERR FEATURE-NOT-CONFIGURED\n");
 }

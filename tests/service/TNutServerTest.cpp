@@ -11,6 +11,7 @@
 #include "support/EventWait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <fcntl.h>
@@ -41,6 +42,7 @@ protected:
         TUpsInfo &rec = State.UpsInfo[1];
         rec.LinkState = kLinkOnline;
         rec.State = 4;
+        rec.StateRead = true;
         rec.InputSupply = 1;
         Server = std::make_unique<TNutServer>(
             TNutData{State.DeviceList, State.UpsInfo, State.CmdQueue, State.Settings, [] { return true; },
@@ -158,6 +160,35 @@ TEST_F(NutServerOnLoopback, SilentClientsAreDroppedAtTheIdleTimeOut)
     EXPECT_TRUE(WaitForClose(*silent));
     EXPECT_EQ(Server->ClientCount(), 0);
     EXPECT_EQ(Server->Protocol().SessionCount(), 0);
+}
+
+TEST_F(NutServerOnLoopback, IdleClientsAreKeptUnlessRoomIsNeededForANewOne)
+{
+    TNutServer::TLimits limits;
+    limits.MaxClients = 2;
+    limits.SilenceToMakeRoomMs = 500;
+    limits.IdleTimeoutMs = 0; // never
+    Start(limits);
+    auto oldest = Connect();
+    EXPECT_EQ(Ask(*oldest, "NETVER"), "1.3\n");
+    auto other = Connect();
+    EXPECT_EQ(Ask(*other, "NETVER"), "1.3\n");
+    QElapsedTimer silence;
+    silence.start();
+    WaitUntil([&] { return silence.elapsed() > 600; });
+    Server->Sweep();
+    EXPECT_EQ(Ask(*oldest, "GET VAR ups1 ups.status"), "VAR ups1 ups.status \"OL\"\n") << "kept while idle";
+
+    // At the cap the one silent longest gives way; the one that just asked stays.
+    silence.restart();
+    WaitUntil([&] { return silence.elapsed() > 600; });
+    EXPECT_EQ(Ask(*oldest, "NETVER"), "1.3\n");
+    auto newcomer = Connect();
+    EXPECT_EQ(Ask(*newcomer, "NETVER"), "1.3\n");
+    EXPECT_TRUE(WaitForClose(*other));
+    EXPECT_EQ(Ask(*oldest, "NETVER"), "1.3\n");
+    EXPECT_EQ(Server->ClientCount(), 2);
+    EXPECT_EQ(Logged.filter(QStringLiteral("to make room")).size(), 1);
 }
 
 TEST_F(NutServerOnLoopback, AClientThatNeverReadsIsDropped)

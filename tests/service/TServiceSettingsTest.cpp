@@ -15,6 +15,7 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_FALSE(defaults.NutServer.Enabled);
     EXPECT_EQ(defaults.NutServer.Listen, QStringLiteral("127.0.0.1:3493"));
     EXPECT_EQ(defaults.NutServer.LowRuntime, 300);
+    EXPECT_EQ(defaults.NutServer.IdleTimeout, 0) << "idle clients are kept";
     EXPECT_TRUE(defaults.Notify.Command.isEmpty());
     EXPECT_FALSE(defaults.Snmp.Enabled);
     EXPECT_EQ(defaults.Snmp.AgentXSocket, QStringLiteral("/var/agentx/master"));
@@ -31,7 +32,7 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(read.NutServer.Listen, QStringLiteral("0.0.0.0:3493, [::1]:3494"));
     EXPECT_EQ(read.NutServer.LowRuntime, 600);
     EXPECT_EQ(read.NutServer.MaxClients, 1);     // brought into range
-    EXPECT_EQ(read.NutServer.IdleTimeout, 300);  // no number: the default
+    EXPECT_EQ(read.NutServer.IdleTimeout, 0);    // no number: the default
     EXPECT_EQ(read.Notify.Command, QStringLiteral("/usr/local/bin/ups-mail \"a b\""));
     EXPECT_EQ(read.Notify.Timeout, 3600);
     EXPECT_TRUE(read.Snmp.Enabled);

@@ -53,10 +53,11 @@ DaemonProcess::~DaemonProcess()
     }
 }
 
-void DaemonProcess::WriteSettings(const QString &port, const QByteArray &extraIni)
+void DaemonProcess::WriteSettings(const QString &port, const QByteArray &extraIni, int protocol)
 {
     WriteFileBytes(FilePath(QStringLiteral("UserParaIni.ini")),
-              "[CommPort]\nComName=" + port.toUtf8() + "\nProtocol=2\nReadIntervalTimeout=30\n"
+              "[CommPort]\nComName=" + port.toUtf8() + "\nProtocol=" + QByteArray::number(protocol)
+                  + "\nReadIntervalTimeout=30\n"
               "[CommMast]\nPollMode=1\n"
               "[NutServer]\nEnabled=1\nListen=127.0.0.1:0\n" + extraIni);
 }

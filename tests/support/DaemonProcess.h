@@ -35,10 +35,10 @@ public:
     QString DirPath() const { return FDir.path(); }
     QString FilePath(const QString &name) const { return FDir.filePath(name); }
 
-    // Settings for a Modbus bus on this port, polled at the pace of the bus
-    // with a short read time-out, the NUT server on an ephemeral loopback
-    // port, and any extra lines.
-    void WriteSettings(const QString &port, const QByteArray &extraIni = {});
+    // Settings for a bus on this port (Modbus unless another Protocol is
+    // given), polled at the pace of the bus with a short read time-out, the
+    // NUT server on an ephemeral loopback port, and any extra lines.
+    void WriteSettings(const QString &port, const QByteArray &extraIni = {}, int protocol = 2);
     void WriteDevices(const std::vector<std::pair<quint8, QString>> &devices);
     void WriteUsers(const QByteArray &text);
 

@@ -231,6 +231,10 @@ SimReply AsciiSlave::Answer(QByteArrayView request)
     else if (HexToInt(request.sliced(5, 2), 2) != kCid1Ups
              || !(info = Info(m_dialect, static_cast<int>(HexToInt(request.sliced(7, 2), 2)), unit->Readings())))
         rtn = CommandError;
+    // Units differ in what they carry beyond the fields asked for; some give
+    // several commands one length.
+    if (info && info->size() < unit->InfoLength())
+        info->append(QByteArray(unit->InfoLength() - info->size(), '0'));
 
     return SimReply::From(*unit, Frame(m_dialect, unit->ReplyAddress(), rtn, rtn == Normal ? *info : QByteArray(),
                                        unit->Malformed()));

@@ -683,6 +683,12 @@ bool SimUnit::Apply(const QString &rawKey, const QString &value, QString *error)
         m_lineFaults.answerAs = static_cast<int>(v);
         return true;
     }
+    if (key == QLatin1String("infolength")) {
+        if (v < 0 || v > 4000 || v != std::floor(v))
+            return fail(QStringLiteral("out of range"));
+        m_infoLength = static_cast<int>(v);
+        return true;
+    }
     if (key == QLatin1String("delay")) {
         if (v < 0 || v > 60000)
             return fail(QStringLiteral("out of range"));

@@ -119,6 +119,8 @@ public:
     // Communication behaviour.
     bool Silent() const { return m_silent; }
     int ReplyDelayMs() const { return m_replyDelayMs; }
+    // The INFO length to which shorter ASCII replies are padded with "0" (0: none).
+    int InfoLength() const { return m_infoLength; }
     SimMalformed Malformed() const { return m_malformed; }
     const SimLineFaults &LineFaults() const { return m_lineFaults; }
     // The address a reply carries: the unit's own unless answeras= says otherwise.
@@ -163,6 +165,7 @@ private:
     double m_testSecondsLeft = 0;
     bool m_silent = false;
     int m_replyDelayMs = 0;
+    int m_infoLength = 0;
     SimMalformed m_malformed = SimMalformed::None;
     SimLineFaults m_lineFaults;
     QSet<int> m_forcedAlarms;

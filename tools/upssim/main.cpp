@@ -83,6 +83,7 @@ Unit settings (--set, --event and the config file), key=value:
   split=MS        send each reply in two halves, MS of silence between.
   twice=1|0       send each reply twice, run together.
   answeras=ADDR   replies carry this address instead of the unit's (0: own).
+  infolength=N    pad shorter ASCII INFO with 0 to N characters (0: none).
   noise=MS|off    a burst of garbage bytes MS after each reply.
   malformed=KIND  none; checksum (bad CRC or CHKSUM); length (Modbus read
                   reply one register short, ASCII LENGTH two too many); rtn04
