@@ -6,8 +6,6 @@ namespace {
 
 constexpr qint32 kEventLinkLost = 18;
 constexpr qint32 kEventLinkError = 19;
-constexpr qint32 kEventLinkUp = 22;
-constexpr qint32 kEventLinkRecovered = 23;
 
 } // namespace
 
@@ -17,8 +15,8 @@ TEventSeverity EventSeverityOf(const TEventRec &rec)
     case kEventKindEvent:
         if (rec.Code == kEventLinkLost || rec.Code == kEventLinkError)
             return TEventSeverity::Warning;
-        if (rec.Code == kEventLinkUp || rec.Code == kEventLinkRecovered)
-            return TEventSeverity::Recovered;
+        // A link coming up is mostly the start of the program, one row per
+        // unit: tinting it would bury the alarms again.
         return TEventSeverity::Routine;
     case kEventKindState:
         if (rec.Code == kStateFault || rec.Code == kStateEpo)

@@ -5,8 +5,8 @@
 // How much an event of the log matters to the person watching the site, for
 // the tint of its row and the viewer's "Problems only" filter.
 enum class TEventSeverity : int {
-    Routine = 0, // program start and end, routine state changes
-    Recovered,   // an alarm cleared, a link come back
+    Routine = 0, // program start and end, links coming up, routine state changes
+    Recovered,   // an alarm cleared
     Warning,     // an alarm, the battery supplying, a link lost
     Critical,    // a fault or an emergency power off
 };

@@ -121,8 +121,11 @@ QString UnitStateText(const TUpsInfo &rec, bool portOpened, quint8 language)
     if (text.isEmpty())
         return ConditionName(condition, language);
     // The state alone hides why an online unit wants a look.
-    const bool stateSaysIt = condition == TUnitCondition::OnBattery && rec.State == kStateBattery;
-    if ((condition == TUnitCondition::OnBattery || condition == TUnitCondition::Overload) && !stateSaysIt)
+    const bool stateSaysIt = (condition == TUnitCondition::OnBattery && rec.State == kStateBattery)
+                             || (condition == TUnitCondition::Alarm && rec.State == kStateMaintBypass);
+    if ((condition == TUnitCondition::OnBattery || condition == TUnitCondition::Overload
+         || condition == TUnitCondition::Alarm)
+        && !stateSaysIt)
         text += QStringLiteral(" · ") + ConditionName(condition, language);
     return text;
 }

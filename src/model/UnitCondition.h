@@ -40,8 +40,8 @@ bool UnitAnswering(const TUpsInfo &rec, bool portOpened);
 double FullestLoad(const TUpsInfo &rec);
 
 // The unit's state in words: the operating state while it answers, else
-// the link trouble; an online unit on battery or overloaded says so after
-// its state ("Online · Overload"). A state not yet read gives the
+// the link trouble; an online unit on battery, overloaded or with alarms
+// says so after its state ("Online · Overload"). A state not yet read gives the
 // condition's name.
 QString UnitStateText(const TUpsInfo &rec, bool portOpened, quint8 language);
 

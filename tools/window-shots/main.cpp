@@ -381,7 +381,8 @@ int SaveOverview(const QStringList &args)
             FillSite(state, QDateTime::currentMSecsSinceEpoch());
             // A little movement on the graphs.
             for (int addr = 1; addr <= 252; ++addr)
-                state.UpsInfo[addr].InputVolt[0] += (i * 7 + addr) % 9 - 4;
+                if (state.UpsInfo[addr].InputVolt[0] > 0)
+                    state.UpsInfo[addr].InputVolt[0] += (i * 7 + addr) % 9 - 4;
             window.RefreshView();
         }
         Run(200);

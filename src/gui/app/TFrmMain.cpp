@@ -58,7 +58,7 @@
 
 namespace {
 
-const int kStatusPanelWidths[4] = {180, 272, 232, 174};
+constexpr int kPortPanelWidth = 180; // status panel 1: the port and its state
 
 QLineEdit *DebugField(const QString &name, QWidget *parent)
 {
@@ -367,17 +367,19 @@ void TFrmMain::BuildStatusBar()
     for (int i = 0; i < 4; ++i) {
         FStatusPanels[i] = new QLabel(bar);
         FStatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        FStatusPanels[i]->setMinimumWidth(kStatusPanelWidths[i]);
-        bar->addWidget(FStatusPanels[i], i == 1 ? 1 : 0);
+        // Panel 2 is never written, and the version and the clock need no
+        // more than their texts: the counts take the room.
+        FStatusPanels[i]->setMinimumWidth(i == 0 ? kPortPanelWidth : 0);
+        bar->addWidget(FStatusPanels[i]);
         if (i == 0) {
             FSiteCounts = new QLabel(bar);
             FSiteCounts->setObjectName(QStringLiteral("StatusCounts"));
             FSiteCounts->setTextFormat(Qt::RichText);
-            bar->addWidget(FSiteCounts);
+            FSiteCounts->setMinimumWidth(0);
+            FSiteCounts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            bar->addWidget(FSiteCounts, 1);
         }
     }
-    // Panel 2 is never written: it gives its room to the counts.
-    FStatusPanels[1]->setMinimumWidth(0);
 }
 
 void TFrmMain::ShowSiteCounts()

@@ -57,8 +57,8 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
-        const bool selected = (opt.state & QStyle::State_Selected) != 0;
-        const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        // The theme selects with a light ground, so the inks stay as they are.
+        const QColor ink = opt.palette.color(QPalette::Text);
         const QString status = caption.mid(split);
         QFont statusFont = opt.font;
         statusFont.setBold(true);
@@ -74,7 +74,7 @@ public:
         painter->setPen(ink);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, name);
         painter->setFont(statusFont);
-        painter->setPen(selected ? ink : ConditionColours::Ink(static_cast<TConditionTone>(tone.toInt())));
+        painter->setPen(ConditionColours::Ink(static_cast<TConditionTone>(tone.toInt())));
         painter->drawText(textRect.adjusted(nameWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                           statusMetrics.elidedText(status, Qt::ElideRight, textRect.width() - nameWidth));
         painter->restore();

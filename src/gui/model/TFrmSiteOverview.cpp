@@ -15,7 +15,7 @@
 namespace {
 
 // Widths that fit the longest texts of both languages at the usual font.
-const int kColumnWidths[TSiteOverviewModel::kColumnCount] = {170, 56, 170, 116, 78, 70, 82, 96, 52, 88};
+const int kColumnWidths[TSiteOverviewModel::kColumnCount] = {160, 56, 150, 108, 76, 66, 82, 100, 52, 86};
 
 } // namespace
 
@@ -49,7 +49,8 @@ TFrmSiteOverview::TFrmSiteOverview(QWidget *parent) : QWidget(parent)
     FGrid->verticalHeader()->hide();
     FGrid->verticalHeader()->setDefaultSectionSize(22);
     FGrid->horizontalHeader()->setHighlightSections(false);
-    FGrid->horizontalHeader()->setStretchLastSection(true);
+    // Fixed widths: on a wide screen the columns stay together.
+    FGrid->horizontalHeader()->setStretchLastSection(false);
     for (int column = 0; column < TSiteOverviewModel::kColumnCount; ++column)
         FGrid->setColumnWidth(column, kColumnWidths[column]);
     FGrid->setSortingEnabled(true);
