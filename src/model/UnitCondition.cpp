@@ -24,13 +24,6 @@ bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
     });
 }
 
-bool OnBattery(const TUpsInfo &rec)
-{
-    // A battery test runs on the battery on purpose, with the mains there.
-    return rec.State == kStateBattery
-           || (rec.InputSupply == 2 && rec.State != kStateBattSelfTest && rec.BattTestFlag == 0);
-}
-
 struct TConditionWords {
     TUnitCondition Condition;
     const char *NameZh;
@@ -65,6 +58,18 @@ const TConditionWords &WordsOf(TUnitCondition condition)
 
 } // namespace
 
+bool UnitOnBattery(const TUpsInfo &rec)
+{
+    // A battery test runs on the battery on purpose, with the mains there.
+    return rec.State == kStateBattery
+           || (rec.InputSupply == 2 && rec.State != kStateBattSelfTest && rec.BattTestFlag == 0);
+}
+
+bool HasOverloadAlarm(const TUpsInfo &rec)
+{
+    return HasAlarm(rec, kOverloadAlarms);
+}
+
 bool UnitAnswering(const TUpsInfo &rec, bool portOpened)
 {
     return portOpened && rec.LinkState == kLinkOnline;
@@ -83,9 +88,9 @@ TUnitCondition UnitConditionOf(const TUpsInfo &rec, bool portOpened)
         return TUnitCondition::CommError;
     if (rec.State == kStateFault || rec.State == kStateEpo)
         return TUnitCondition::Fault;
-    if (OnBattery(rec))
+    if (UnitOnBattery(rec))
         return TUnitCondition::OnBattery;
-    if (FullestLoad(rec) > 100.0 || HasAlarm(rec, kOverloadAlarms))
+    if (FullestLoad(rec) > 100.0 || HasOverloadAlarm(rec))
         return TUnitCondition::Overload;
     if (rec.AlarmCount > 0 || rec.State == kStateMaintBypass)
         return TUnitCondition::Alarm;

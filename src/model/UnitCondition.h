@@ -36,6 +36,12 @@ TConditionTone ToneOf(TUnitCondition condition);
 // values the record still holds.
 bool UnitAnswering(const TUpsInfo &rec, bool portOpened);
 
+// The unit supplies its load from the battery (a battery test on purpose
+// does not count), and an overload alarm is active: facts the monitor's
+// views and its network services read alike.
+bool UnitOnBattery(const TUpsInfo &rec);
+bool HasOverloadAlarm(const TUpsInfo &rec);
+
 // The load of the fullest phase, in %.
 double FullestLoad(const TUpsInfo &rec);
 

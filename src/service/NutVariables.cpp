@@ -2,6 +2,7 @@
 
 #include "model/CodeTexts.h"
 #include "model/TUpsInfo.h"
+#include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
 #include "service/NutText.h"
 
@@ -21,7 +22,6 @@ constexpr quint8 kEnglish = 0;
 // Alarm codes by what they say about the unit, across the three protocol
 // families (Modbus and YD/T words, ROrizu items).
 constexpr std::initializer_list<qint32> kLowBatteryAlarms = {21, 23, 67, 206, 209};
-constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
 constexpr std::initializer_list<qint32> kReplaceBatteryAlarms = {64, 144};
 
 bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
@@ -50,8 +50,7 @@ int PhaseCount(bool threePhase)
 
 bool OnBattery(const TUpsInfo &rec)
 {
-    // A battery test runs on the battery on purpose, with the mains there.
-    return rec.State == kStateBattery || (rec.InputSupply == 2 && rec.State != kStateBattSelfTest && rec.BattTestFlag == 0);
+    return UnitOnBattery(rec);
 }
 
 bool InBatteryTest(const TUpsInfo &rec)
@@ -69,7 +68,7 @@ bool Overloaded(const TUpsInfo &rec, const TUnitFacts &facts)
     for (int phase = 0; phase < PhaseCount(facts.Phases.Load); ++phase)
         if (rec.LoadPercent[phase] > 100.0)
             return true;
-    return HasAlarm(rec, kOverloadAlarms);
+    return HasOverloadAlarm(rec);
 }
 
 // A full battery on float still takes a little current; that is no charging.
