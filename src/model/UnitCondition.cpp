@@ -13,7 +13,8 @@
 namespace {
 
 // Overload alarms of the three protocol families (Modbus and YD/T words,
-// ROrizu items).
+// ROrizu items); the NUT server's OVER reads the same codes (a test holds
+// the two lists together).
 constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
 
 bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
