@@ -78,5 +78,6 @@ private:
     LogGridView *FGrid;
     QLineEdit *FDebugEdit;
     QCheckBox *FProblemsOnly;
+    QLabel *FPendingLabel;
     QTimer *FTimer;
 };
