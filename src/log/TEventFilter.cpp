@@ -1,5 +1,7 @@
 #include "log/TEventFilter.h"
 
+#include "log/EventSeverity.h"
+
 TDateFields SplitDate(TDateTime time)
 {
     const QDate date = DecodeDateTime(time).Date;
@@ -11,6 +13,8 @@ TDateFields SplitDate(TDateTime time)
 bool TEventFilter::Matches(const TEventRec &rec) const
 {
     if (Addr != 0 && Addr != rec.Addr)
+        return false;
+    if (ProblemsOnly && !IsProblemEvent(rec))
         return false;
     const TDateFields date = SplitDate(rec.Time);
     if (Day != 0)

@@ -11,6 +11,8 @@ struct TEventFilter {
     quint16 Month = 0;
     quint16 Day = 0;
     quint16 Addr = 0;
+    // Only alarms, battery supply, faults, EPO and lost links.
+    bool ProblemsOnly = false;
 
     bool Matches(const TEventRec &rec) const;
 };

@@ -8,7 +8,7 @@
 
 
 TEventLogModel::TEventLogModel(quint8 language, QObject *parent)
-    : TLogGridModel(kColumnCount, kMinDataRows, parent), FLanguage(language)
+    : TLogGridModel(kColumnCount + 1, kMinDataRows, parent), FLanguage(language)
 {
 }
 
@@ -37,15 +37,15 @@ QString TEventLogModel::EventText(const TEventRec &rec, quint8 language)
 
 QString TEventLogModel::HeaderText(int column, quint8 language)
 {
-    static const char *const kEnglish[kColumnCount] = {"Index", "Time", "Address", "Event"};
-    static const char *const kChinese[kColumnCount] = {"序号", "时间", "设备地址", "事件"};
-    if (column < 0 || column >= kColumnCount)
+    static const char *const kEnglish[kColumnCount + 1] = {"Index", "Time", "Address", "Event", "Name"};
+    static const char *const kChinese[kColumnCount + 1] = {"序号", "时间", "设备地址", "事件", "设备名称"};
+    if (column < 0 || column > kNameColumn)
         return {};
     return QString::fromUtf8(IsChineseLanguage(language) ? kChinese[column] : kEnglish[column]);
 }
 
 std::vector<TEventRow> TEventLogModel::BuildRows(const std::vector<TEventRec> &records,
-                                                 const TEventFilter &filter, quint8 language)
+                                                 const TEventFilter &filter, quint8 language, const TUnitNames &names)
 {
     std::vector<TEventRow> rows;
     int number = static_cast<int>(records.size()) + 1;
@@ -56,7 +56,8 @@ std::vector<TEventRow> TEventLogModel::BuildRows(const std::vector<TEventRec> &r
         QString text = EventText(rec, language);
         if (text.isEmpty())
             continue;
-        rows.push_back({number, rec.Time, rec.Addr, std::move(text)});
+        QString name = names && rec.Addr > 0 ? names(rec.Addr) : QString();
+        rows.push_back({number, rec.Time, rec.Addr, std::move(text), std::move(name), EventSeverityOf(rec)});
     }
     return rows;
 }
@@ -72,15 +73,26 @@ QString TEventLogModel::CellText(const TEventRow &row, int column)
         return row.Addr > 0 ? QString::number(row.Addr) : QString();
     case 3:
         return row.Text;
+    case kNameColumn:
+        return row.Name;
     default:
         return {};
     }
 }
 
+QVariant TEventLogModel::data(const QModelIndex &index, int role) const
+{
+    if (role != kSeverityRole)
+        return TLogGridModel::data(index, role);
+    if (!index.isValid() || index.row() >= RowNo())
+        return {};
+    return static_cast<int>(FRows[RecordAt(index.row())].Severity);
+}
+
 void TEventLogModel::Load(const std::vector<TEventRec> &records, const TEventFilter &filter)
 {
     beginResetModel();
-    FRows = BuildRows(records, filter, FLanguage);
+    FRows = BuildRows(records, filter, FLanguage, FNames);
     ResetOrder(FRows.size());
     endResetModel();
 }
@@ -114,6 +126,10 @@ void TEventLogModel::Sort(int column, std::uint8_t dir)
         break;
     case 3:
         ChangeOrder(SortedRowOrder<QString>(n, [this](std::size_t i) { return FRows[i].Text.toCaseFolded(); },
+                                            descending));
+        break;
+    case kNameColumn:
+        ChangeOrder(SortedRowOrder<QString>(n, [this](std::size_t i) { return FRows[i].Name.toCaseFolded(); },
                                             descending));
         break;
     default:

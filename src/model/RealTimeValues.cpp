@@ -3,6 +3,7 @@
 #include "model/CodeTexts.h"
 #include "model/RealTimeViewTexts.h"
 #include "model/TUpsInfo.h"
+#include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
 #include "model/ValueFormat.h"
 #include "serial/HexHelpers.h"
@@ -46,8 +47,50 @@ bool HasSystemWords(quint8 protocol)
 
 } // namespace
 
-TRealTimeValues RealTimeValuesOf(const TUpsInfo &rec, quint8 protocol, quint8 language)
+namespace {
+
+TRealTimeValues NoDataValues(const TUpsInfo &rec, quint8 protocol, quint8 language, bool portOpened)
 {
+    TRealTimeValues v;
+    v.NoData = true;
+    v.NoDataText = NoDataCaption(language);
+    const QString none = NoDataText();
+    for (int phase = 0; phase < 3; ++phase) {
+        v.InputVoltText[phase] = none;
+        v.OutputVoltText[phase] = none;
+        v.LoadPercentText[phase] = none;
+    }
+    v.OutputFreqText = none;
+    v.DcVoltText = none;
+    v.BattBackupTimeText = none;
+    v.BattCapacityText = none;
+    v.Mode = UpsMode::None;
+    v.StateText = UnitStateText(rec, portOpened, language);
+    v.InputSupplyText = none;
+    v.UpsSupplyText = none;
+    v.CmmStateText = none;
+    v.InvStateText = none;
+    v.CmmAlarmText = none;
+    v.InvAlarmText = none;
+    v.UpsStateText = none;
+    v.SystemWordsShown = HasSystemWords(protocol);
+    if (v.SystemWordsShown) {
+        v.SysStateText = none;
+        v.SysAlarmText = none;
+    }
+    BatteryFlowInput flow;
+    flow.linkState = kLinkLost;
+    flow.protocol = protocol;
+    v.Flow = BatteryFlowFor(flow);
+    return v;
+}
+
+} // namespace
+
+TRealTimeValues RealTimeValuesOf(const TUpsInfo &rec, quint8 protocol, quint8 language, bool portOpened)
+{
+    if (!UnitAnswering(rec, portOpened))
+        return NoDataValues(rec, protocol, language, portOpened);
     TRealTimeValues v;
     for (int phase = 0; phase < 3; ++phase) {
         v.InputVolt[phase] = rec.InputVolt[phase];

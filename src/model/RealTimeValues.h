@@ -46,9 +46,17 @@ struct TRealTimeValues {
 
     QStringList AlarmLines;
     BatteryFlow Flow;
+
+    // The unit is not answering (its link is in error or lost, or the port
+    // is closed): every value field shows "—", the gauges and bars rest at
+    // zero with NoDataText on the dials, the state is the link's, and no
+    // picture, supply, status word or alarm of the record is shown as
+    // current.
+    bool NoData = false;
+    QString NoDataText;
 };
 
-TRealTimeValues RealTimeValuesOf(const TUpsInfo &rec, quint8 protocol, quint8 language);
+TRealTimeValues RealTimeValuesOf(const TUpsInfo &rec, quint8 protocol, quint8 language, bool portOpened = true);
 
 // Width of the status-word group for the protocol.
 int StatusWordGroupWidth(bool systemWordsShown);

@@ -48,6 +48,11 @@ TSupplyTexts SupplyTexts(quint8 language)
     };
 }
 
+QString NoDataCaption(quint8 language)
+{
+    return LanguageText(IsChineseLanguage(language), "无数据", "no data");
+}
+
 QString SinglePhaseOutputCaption(quint8 language)
 {
     // Only English for 0: any other value, not just 1, gets the Chinese text.

@@ -23,6 +23,9 @@ struct TSupplyTexts {
 
 TSupplyTexts SupplyTexts(quint8 language);
 
+// What the dials of a unit that is not answering say.
+QString NoDataCaption(quint8 language);
+
 // Caption of the only output label left when the output side shows one phase.
 QString SinglePhaseOutputCaption(quint8 language);
 

@@ -2,6 +2,7 @@
 
 #include "model/CodeTexts.h"
 #include "model/TUpsInfo.h"
+#include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
 #include "service/NutText.h"
 
@@ -44,8 +45,7 @@ int PhaseCount(bool threePhase)
 
 bool OnBattery(const TUpsInfo &rec)
 {
-    // A battery test runs on the battery on purpose, with the mains there.
-    return rec.State == kStateBattery || (rec.InputSupply == 2 && rec.State != kStateBattSelfTest && rec.BattTestFlag == 0);
+    return UnitOnBattery(rec);
 }
 
 bool InBatteryTest(const TUpsInfo &rec)

@@ -4,9 +4,21 @@
 
 #include <gtest/gtest.h>
 
-TEST(RealTimeValues, ValueFields)
+namespace {
+
+// A record of a unit that answers: its values are shown as they are.
+TUpsInfo Answering()
 {
     TUpsInfo rec;
+    rec.LinkState = kLinkOnline;
+    return rec;
+}
+
+} // namespace
+
+TEST(RealTimeValues, ValueFields)
+{
+    TUpsInfo rec = Answering();
     rec.InputVolt[0] = 219.96;
     rec.OutputVolt[2] = 230.04;
     rec.LoadPercent[0] = 45.6;
@@ -35,7 +47,7 @@ TEST(RealTimeValues, ModeAndStateText)
         {-1, 1, UpsMode::None, "通讯中断"},
     };
     for (const auto &c : cases) {
-        TUpsInfo rec;
+        TUpsInfo rec = Answering();
         rec.State = c.state;
         const TRealTimeValues v = RealTimeValuesOf(rec, 2, c.language);
         EXPECT_EQ(v.Mode, c.mode) << c.state;
@@ -55,7 +67,7 @@ TEST(RealTimeValues, SupplyTexts)
         {3, 3, 0, 0, std::nullopt, std::nullopt}, // unknown codes leave the rows as they were
     };
     for (const auto &c : cases) {
-        TUpsInfo rec;
+        TUpsInfo rec = Answering();
         rec.InputSupply = c.input;
         rec.UpsSupply = c.ups;
         rec.Para.WorkMode = c.workMode;
@@ -67,7 +79,7 @@ TEST(RealTimeValues, SupplyTexts)
 
 TEST(RealTimeValues, StatusWordsAndSystemWordsByProtocol)
 {
-    TUpsInfo rec;
+    TUpsInfo rec = Answering();
     rec.CmmState1 = 0x0100;
     rec.CmmState2 = 0xABCD;
     rec.InvAlarm2 = 0x0F;
@@ -90,7 +102,7 @@ TEST(RealTimeValues, StatusWordsAndSystemWordsByProtocol)
 
 TEST(RealTimeValues, AlarmLinesSkipCodesWithoutTextAndStayInsideTheList)
 {
-    TUpsInfo rec;
+    TUpsInfo rec = Answering();
     rec.AlarmCount = 3;
     rec.AlarmList[0] = 17;
     rec.AlarmList[1] = 5000; // no text
@@ -105,7 +117,7 @@ TEST(RealTimeValues, AlarmLinesSkipCodesWithoutTextAndStayInsideTheList)
 
 TEST(RealTimeValues, BatteryFlowFollowsTheRecord)
 {
-    TUpsInfo rec;
+    TUpsInfo rec = Answering();
     rec.LinkState = kLinkOnline;
     rec.State = 5;
     rec.CmmState1 = 0x0100;
@@ -113,4 +125,43 @@ TEST(RealTimeValues, BatteryFlowFollowsTheRecord)
     const BatteryFlow reverse = RealTimeValuesOf(rec, 2, 0).Flow;
     EXPECT_EQ(reverse, (BatteryFlow{true, true, FlowDirection::Reverse, 280}));
     EXPECT_FALSE(RealTimeValuesOf(rec, 1, 0).Flow.visible);
+}
+
+TEST(RealTimeValues, AUnitNotAnsweringShowsNoData)
+{
+    TUpsInfo rec = Answering();
+    rec.State = 4;
+    rec.InputVolt[0] = 231.0;
+    rec.OutputVolt[0] = 220.0;
+    rec.LoadPercent[0] = 45;
+    rec.InputSupply = 1;
+    rec.UpsSupply = 1;
+    rec.CmmState1 = 0x4400;
+    rec.AlarmCount = 1;
+    rec.AlarmList[0] = 9;
+    rec.ChargeCurrent = 5;
+    const struct { std::uint8_t link; bool portOpened; quint8 language; const char *state; const char *noData; } cases[] = {
+        {kLinkError, true, 0, "Communication Error", "no data"},
+        {kLinkLost, true, 0, "Communication lost", "no data"},
+        {kLinkOnline, false, 0, "Communication lost", "no data"}, // port closed
+        {kLinkLost, true, 1, "通讯中断", "无数据"},
+    };
+    for (const auto &c : cases) {
+        rec.LinkState = c.link;
+        const TRealTimeValues v = RealTimeValuesOf(rec, 2, c.language, c.portOpened);
+        EXPECT_TRUE(v.NoData);
+        EXPECT_EQ(v.NoDataText, QString::fromUtf8(c.noData));
+        EXPECT_EQ(v.StateText, QString::fromUtf8(c.state));
+        EXPECT_EQ(v.Mode, UpsMode::None);
+        for (const QString &text : {v.InputVoltText[0], v.OutputVoltText[0], v.LoadPercentText[0], v.OutputFreqText,
+                                    v.DcVoltText, v.BattBackupTimeText, v.BattCapacityText, *v.InputSupplyText,
+                                    *v.UpsSupplyText, v.CmmStateText, v.UpsStateText, v.SysStateText})
+            EXPECT_EQ(text, QString::fromUtf8("—")) << c.state;
+        EXPECT_EQ(v.InputVolt[0], 0.0); // the gauges rest
+        EXPECT_EQ(v.LoadPercent[0], 0.0);
+        EXPECT_TRUE(v.AlarmLines.isEmpty());
+        EXPECT_FALSE(v.Flow.visible);
+    }
+    rec.LinkState = kLinkOnline;
+    EXPECT_FALSE(RealTimeValuesOf(rec, 2, 0, true).NoData);
 }

@@ -4,11 +4,15 @@
 // different things about the same unit.
 #include "service/NutVariables.h"
 
+#include "model/TUpsInfo.h"
+#include "model/UnitCondition.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 
@@ -37,5 +41,19 @@ TEST(AlertRuleCodes, TheRulesNameTheAlarmCodesOfTheNutFlags)
         for (const QString &code : match.captured(1).split(QLatin1Char('|')))
             inRules.insert(code.toInt());
         EXPECT_EQ(inRules, std::set<qint32>(c.Codes.begin(), c.Codes.end())) << c.Alert;
+    }
+}
+
+// The site overview in the window calls a unit overloaded by the same codes
+// as the NUT server's OVER, and by no other.
+TEST(AlertRuleCodes, TheOverviewCallsTheSameAlarmsAnOverload)
+{
+    for (qint32 code = 0; code <= 210; ++code) {
+        TUpsInfo rec;
+        rec.AlarmCount = 1;
+        rec.AlarmList[0] = code;
+        const bool nut = std::find(NutVariables::kOverloadAlarms.begin(), NutVariables::kOverloadAlarms.end(), code)
+                         != NutVariables::kOverloadAlarms.end();
+        EXPECT_EQ(HasOverloadAlarm(rec), nut) << code;
     }
 }

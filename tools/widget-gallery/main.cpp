@@ -17,6 +17,7 @@
 #include "model/UpsMode.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -202,12 +203,15 @@ void ChartSheet(const QDir &dir)
         auto *chart = new VoltageChart;
         chart->setTitle(singlePhase ? QStringLiteral("输出电压(V)") : QStringLiteral("Input Voltage(V)"));
         chart->setSinglePhase(singlePhase);
-        QTime time(10, 0, 0);
+        const QDateTime start(QDate(2026, 1, 5), QTime(10, 0, 0));
+        VoltageTrend trend;
         for (int i = 0; i < 80; ++i) {
             const double swing = 12.0 * std::sin(i / 9.0);
-            chart->appendSample(220.0 + swing, 228.0 - swing / 2, 236.0 + swing / 3,
-                                time.addSecs(4 * i).toString(QStringLiteral("hh:mm:ss")));
+            const QDateTime at = start.addSecs(4 * i);
+            trend.append({220.0 + swing, 228.0 - swing / 2, 236.0 + swing / 3,
+                          at.toString(QStringLiteral("hh:mm:ss")), at.toMSecsSinceEpoch()});
         }
+        chart->showTrend(trend);
         chart->setFixedSize(420, 260);
         row->addWidget(chart);
     }

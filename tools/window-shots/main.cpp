@@ -6,6 +6,13 @@
 // pseudo-terminal of upssim) the values come from the bus; without it the
 // first device gets sample values.
 //
+// window-shots --overview OUTDIR
+// Builds the main window over a simulated site of 252 units in mixed states
+// (some on battery, in fault, lost, overloaded, with alarms) on an open
+// pseudo-terminal, and saves at 1024x700 and 1920x1080, in English and
+// Chinese: the site overview, the real-time page of a unit on battery and of
+// a lost unit, the graph page, and the event log viewer with "Problems only".
+//
 // window-shots --trend OUTDIR RECORDDIR ADDR YYYY-MM-DD
 // Saves the trend window of device ADDR over the data log in RECORDDIR: the
 // day, the week up to it and its month, and the twelve months up to the end
@@ -16,6 +23,8 @@
 #include "gui/app/TFrmAbout.h"
 #include "gui/app/TFrmMain.h"
 #include "gui/app/TFrmSoftwarePara.h"
+#include "gui/log/TFrmEventLog.h"
+#include "gui/model/TFrmSiteOverview.h"
 #include "gui/log/TFrmTrend.h"
 #include "gui/widgets/TrendPlot.h"
 #include "gui/control/TFrmDataSet.h"
@@ -31,9 +40,14 @@
 #include "gui/protocol/TFrmCom.h"
 #include "gui/widgets/Theme.h"
 #include "model/TDeviceNode.h"
+#include "log/TEventLog.h"
 #include "protocol/TPollEngine.h"
+#include "support/SiteRecords.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QTableView>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +56,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
+
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -265,6 +283,171 @@ int SaveTrendWindows(const QStringList &args)
     return 0;
 }
 
+using SiteRecords::TKind;
+
+// Shows the main window with nobody to answer its questions, and starts
+// its engine on the port of the settings.
+void ShowWindow(TFrmMain &window)
+{
+    window.AskYesNo = [](const QString &) { return true; };
+    window.ShowError = [](const QString &text) { qInfo("%s", qPrintable(text)); };
+    window.RunModal = [](QDialog &) {};
+    window.show();
+    window.StartEngine();
+}
+
+void FillSite(TMonitorState &state, qint64 now)
+{
+    for (int addr = 1; addr <= 252; ++addr) {
+        const TKind kind = SiteRecords::KindAt(addr);
+        // A lost unit answered last some minutes ago; the others just now.
+        SiteRecords::Fill(state.UpsInfo[addr], kind, kind == TKind::Lost ? now - 60'000 * (addr % 7 + 2) : now - 1'200);
+        state.UpsInfo[addr].Addr = static_cast<quint8>(addr);
+        state.UpsInfo[addr].LoadPercent[0] += addr % 23;
+        state.UpsInfo[addr].BattBackupTime = static_cast<std::int16_t>(20 + addr % 40);
+    }
+}
+
+// Events as a morning on the site leaves them: links coming up, states, a
+// few alarms among them.
+void SiteEvents(TMonitorState &state, TEventLog &log)
+{
+    log.LogSoftwareEvent(0);
+    for (int addr = 1; addr <= 252; ++addr) {
+        TUpsInfo &rec = state.UpsInfo[addr];
+        log.LogDeviceEvent(2, rec);
+        if (rec.State > 0)
+            log.LogDeviceEvent(6, rec);
+        for (int i = 0; i < rec.AlarmCount; ++i) {
+            TEventRec alarm;
+            alarm.Time = log.Now();
+            alarm.Addr = static_cast<std::uint8_t>(addr);
+            alarm.Kind = kEventKindAlarm;
+            alarm.Code = rec.AlarmList[static_cast<size_t>(i)];
+            alarm.Flag = kAlarmOccurred;
+            log.AppendEvent(alarm);
+        }
+        if (rec.LinkState == kLinkLost)
+            log.LogDeviceEvent(3, rec);
+    }
+    TEventRec cleared;
+    cleared.Time = log.Now();
+    cleared.Addr = 12;
+    cleared.Kind = kEventKindAlarm;
+    cleared.Code = 9;
+    cleared.Flag = kAlarmCleared;
+    log.AppendEvent(cleared);
+}
+
+int SaveOverview(const QStringList &args)
+{
+    if (args.size() != 3) {
+        qWarning("usage: window-shots --overview OUTDIR");
+        return 2;
+    }
+    const QString out = args[2];
+    QDir().mkpath(out);
+    // An open port with nobody on it: the records below are the site.
+    int master = -1;
+    int slave = -1;
+    char slaveName[256] = {};
+    if (openpty(&master, &slave, slaveName, nullptr, nullptr) != 0) {
+        qWarning("no pseudo-terminal");
+        return 1;
+    }
+    QTemporaryDir programDir;
+    const TAppPaths paths = TAppPaths::Beside(programDir.path());
+    paths.CreateDirectories();
+    QFile settings(paths.SettingsFile);
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[CommPort]\nComName=%1\nProtocol=2\n[MainWindow]\nStartPage=2\n")
+                       .arg(QString::fromLocal8Bit(slaveName))
+                       .toUtf8());
+    settings.close();
+
+    TMonitorState state;
+    for (int addr = 1; addr <= 252; ++addr)
+        state.DeviceList.AddDevice(TDeviceNode::Make(static_cast<quint8>(addr), SiteRecords::UnitName(addr)));
+    state.DeviceList.SaveDeviceList(paths.RecordDir);
+
+    TFrmMain window(state, paths, QStringLiteral("1.0.0.1"));
+    ShowWindow(window);
+    window.Timer1().stop(); // the refreshes below are the only ones
+    FillSite(state, QDateTime::currentMSecsSinceEpoch());
+    SiteEvents(state, window.EventLog());
+
+    auto refresh = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            FillSite(state, QDateTime::currentMSecsSinceEpoch());
+            // A little movement on the graphs.
+            for (int addr = 1; addr <= 252; ++addr)
+                if (state.UpsInfo[addr].InputVolt[0] > 0)
+                    state.UpsInfo[addr].InputVolt[0] += (i * 7 + addr) % 9 - 4;
+            window.RefreshView();
+        }
+        Run(200);
+    };
+    const struct { int width; int height; } sizes[] = {{1024, 700}, {1920, 1080}};
+    for (const auto &size : sizes) {
+        for (quint8 language : {quint8(0), quint8(1)}) {
+            const QString suffix = QStringLiteral("%1x%2-%3").arg(size.width).arg(size.height)
+                                       .arg(language == 1 ? QStringLiteral("zh") : QStringLiteral("en"));
+            state.Settings.Language = language;
+            window.ApplyLanguage();
+            window.setMinimumSize(0, 0);
+            window.resize(size.width, size.height);
+            window.ShowPage(TWindowLayout::kOverviewPage);
+            refresh(2);
+            window.StatusPass();
+            Save(window, out + QStringLiteral("/overview-%1.png").arg(suffix));
+
+            // Enter on the first row (the unit that needs attention most).
+            QTableView *grid = window.Overview()->Grid();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            emit grid->activated(grid->currentIndex());
+            refresh(1);
+            Save(window, out + QStringLiteral("/unit-fault-%1.png").arg(suffix));
+
+            window.ShowUnit(3); // on battery
+            refresh(1);
+            Save(window, out + QStringLiteral("/unit-battery-%1.png").arg(suffix));
+            window.ShowUnit(5); // lost
+            refresh(1);
+            Save(window, out + QStringLiteral("/unit-lost-%1.png").arg(suffix));
+
+            window.ShowUnit(3);
+            window.ShowPage(TWindowLayout::kGraphPage);
+            refresh(60);
+            Save(window, out + QStringLiteral("/graph-battery-%1.png").arg(suffix));
+            window.ShowUnit(9);
+            window.ShowPage(TWindowLayout::kGraphPage);
+            refresh(1);
+            Save(window, out + QStringLiteral("/graph-overload-%1.png").arg(suffix));
+        }
+    }
+    for (quint8 language : {quint8(0), quint8(1)}) {
+        state.Settings.Language = language;
+        const QString suffix = language == 1 ? QStringLiteral("zh") : QStringLiteral("en");
+        TFrmEventLog log(window.EventLog(), state.Settings, state.Debug.DebugShow, nullptr, LocalNow, &window);
+        log.UnitNames = [&state](std::uint8_t addr) {
+            const TDeviceNode *device = state.DeviceList.FindAddr(addr);
+            return device != nullptr ? device->NameText() : QString();
+        };
+        log.resize(1000, 640);
+        log.show();
+        Run(200);
+        Save(log, out + QStringLiteral("/events-all-%1.png").arg(suffix));
+        log.findChild<QCheckBox *>(QStringLiteral("ckbProblemsOnly"))->setChecked(true);
+        Run(200);
+        Save(log, out + QStringLiteral("/events-problems-%1.png").arg(suffix));
+    }
+    window.close();
+    ::close(slave);
+    ::close(master);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,6 +456,8 @@ int main(int argc, char **argv)
     Theme::Apply(app);
     if (argc > 1 && QByteArray(argv[1]) == "--trend")
         return SaveTrendWindows(QApplication::arguments());
+    if (argc > 1 && QByteArray(argv[1]) == "--overview")
+        return SaveOverview(QApplication::arguments());
     if (argc < 2) {
         qWarning("usage: window-shots OUTDIR [COMNAME]");
         return 2;
@@ -296,11 +481,7 @@ int main(int argc, char **argv)
     state.DeviceList.SaveDeviceList(paths.RecordDir);
 
     TFrmMain window(state, paths, QStringLiteral("1.0.0.1"));
-    window.AskYesNo = [](const QString &) { return true; };
-    window.ShowError = [](const QString &text) { qInfo("%s", qPrintable(text)); };
-    window.RunModal = [](QDialog &) {};
-    window.show();
-    window.StartEngine();
+    ShowWindow(window);
     if (argc <= 2)
         SampleValues(state.UpsInfo[1]);
     Run(argc > 2 ? 6000 : 800);

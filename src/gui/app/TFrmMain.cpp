@@ -19,8 +19,10 @@
 #include "gui/model/TFrmNewEquip.h"
 #include "gui/model/TFrmProperty.h"
 #include "gui/model/TFrmRealTimeView.h"
+#include "gui/model/TFrmSiteOverview.h"
 #include "gui/protocol/TFrmCom.h"
 #include "gui/widgets/CaptionApplier.h"
+#include "gui/widgets/ConditionColours.h"
 #include "gui/widgets/GuardedApplication.h"
 #include "gui/widgets/LedIndicator.h"
 #include "gui/widgets/ToolbarIcons.h"
@@ -28,11 +30,13 @@
 #include "log/TDataLog.h"
 #include "log/TEventLog.h"
 #include "model/RealTimeViewTexts.h"
+#include "model/SiteOverviewTexts.h"
 #include "protocol/TPollEngine.h"
 #include "protocol/TPollProtocol.h"
 #include "serial/ECommsError.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +46,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTime>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,7 +58,7 @@
 
 namespace {
 
-const int kStatusPanelWidths[4] = {180, 272, 232, 174};
+constexpr int kPortPanelWidth = 180; // status panel 1: the port and its state
 
 QLineEdit *DebugField(const QString &name, QWidget *parent)
 {
@@ -84,16 +90,22 @@ TFrmMain::TFrmMain(TMonitorState &state, const TAppPaths &paths, const QString &
     FTree = new TFrmDeviceTree(FState.DeviceList, FState.Selection);
     FView = new TFrmRealTimeView;
     connect(FView, &TFrmRealTimeView::trendRequested, this, &TFrmMain::TrendClick);
+    FOverview = new TFrmSiteOverview;
+    connect(FOverview, &TFrmSiteOverview::unitChosen, this, &TFrmMain::ShowUnit);
+    FLayoutAtStart = TWindowLayout::Load(paths.SettingsFile);
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
-    auto *centre = new QWidget(this);
-    auto *layout = new QHBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(BuildDevicePanel());
-    layout->addWidget(FView, 1);
-    setCentralWidget(centre);
+    // The device panel can be widened for long names; its width is kept.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("DeviceSplitter"));
+    FSplitter->setChildrenCollapsible(false);
+    FDevicePanel = BuildDevicePanel();
+    FSplitter->addWidget(FDevicePanel);
+    FSplitter->addWidget(BuildPages());
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 1);
+    setCentralWidget(FSplitter);
 
     // The core has run the shared creation steps (directories, settings,
     // log stores, device list, status records); the window's own follow.
@@ -106,6 +118,7 @@ TFrmMain::TFrmMain(TMonitorState &state, const TAppPaths &paths, const QString &
     RebuildDeviceTree();
     FStatusPanels[2]->setText(QStringLiteral("Version ") + versionText);
     FView->ShowFirstPages();
+    ShowPage(FLayoutAtStart.StartPage);
     FTimer1.setInterval(kTimerInterval);
     connect(&FTimer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     FTimer1.start();
@@ -117,6 +130,7 @@ TFrmMain::TFrmMain(TMonitorState &state, const TAppPaths &paths, const QString &
 
     setMinimumSize(960, 660);
     resize(1080, 720);
+    FSplitter->setSizes({FLayoutAtStart.TreeWidth, width() - FLayoutAtStart.TreeWidth});
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -243,7 +257,8 @@ QWidget *TFrmMain::BuildDevicePanel()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("DevicePanel"));
-    panel->setFixedWidth(236);
+    panel->setMinimumWidth(TWindowLayout::kMinTreeWidth);
+    panel->setMaximumWidth(TWindowLayout::kMaxTreeWidth);
 
     auto makeButton = [panel](const char *name) {
         auto *button = new QPushButton(panel);
@@ -280,10 +295,69 @@ QWidget *TFrmMain::BuildDevicePanel()
     layout->addWidget(FNode);
 
     connect(FTree, &TFrmDeviceTree::pageRequested, this, [this](bool graph) {
+        FPages->setCurrentWidget(FUnitPage);
         FView->ShowGraphPage(graph);
         UpdateCommandStates();
     });
     return panel;
+}
+
+QWidget *TFrmMain::BuildPages()
+{
+    // The site overview beside the unit's own view; the device tree and the
+    // overview's rows lead to the unit's view.
+    FPages = new QTabWidget;
+    FPages->setObjectName(QStringLiteral("MainPages"));
+    FPages->setDocumentMode(true);
+    FUnitPage = new QWidget;
+    FUnitPage->setObjectName(QStringLiteral("tabUnitView"));
+    auto *unitLayout = new QVBoxLayout(FUnitPage);
+    unitLayout->setContentsMargins(0, 0, 0, 0);
+    unitLayout->addWidget(FView);
+    FPages->addTab(FOverview, QString());
+    FPages->addTab(FUnitPage, QString());
+    return FPages;
+}
+
+int TFrmMain::CurrentPage() const
+{
+    if (FPages->currentWidget() == FOverview)
+        return TWindowLayout::kOverviewPage;
+    return FView->GraphPageShown() ? TWindowLayout::kGraphPage : TWindowLayout::kRealTimePage;
+}
+
+void TFrmMain::ShowPage(int page)
+{
+    if (page == TWindowLayout::kOverviewPage) {
+        FPages->setCurrentWidget(FOverview);
+        return;
+    }
+    FPages->setCurrentWidget(FUnitPage);
+    FView->ShowGraphPage(page == TWindowLayout::kGraphPage);
+}
+
+void TFrmMain::ShowUnit(int position)
+{
+    QTreeWidgetItem *node = FTree->NodeAt(TDeviceList::TreeIndexOf(position));
+    if (node == nullptr)
+        return;
+    FTree->setCurrentItem(node);
+    FTree->scrollToItem(node);
+    FTree->TreeView1Click(node);
+    // Shown at once, not at the next refresh a moment later.
+    RefreshView();
+}
+
+TWindowLayout TFrmMain::Layout() const
+{
+    TWindowLayout layout;
+    layout.StartPage = CurrentPage();
+    // A window never shown has no widths of its own yet: it keeps the one
+    // it started with.
+    layout.TreeWidth = FSplitter->isVisible() ? std::clamp(FSplitter->sizes().value(0), TWindowLayout::kMinTreeWidth,
+                                                           TWindowLayout::kMaxTreeWidth)
+                                              : FLayoutAtStart.TreeWidth;
+    return layout;
 }
 
 void TFrmMain::BuildStatusBar()
@@ -293,8 +367,18 @@ void TFrmMain::BuildStatusBar()
     for (int i = 0; i < 4; ++i) {
         FStatusPanels[i] = new QLabel(bar);
         FStatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        FStatusPanels[i]->setMinimumWidth(kStatusPanelWidths[i]);
-        bar->addWidget(FStatusPanels[i], i == 1 ? 1 : 0);
+        // Panel 2 is never written, and the version and the clock need no
+        // more than their texts: the counts take the room.
+        FStatusPanels[i]->setMinimumWidth(i == 0 ? kPortPanelWidth : 0);
+        bar->addWidget(FStatusPanels[i]);
+        if (i == 0) {
+            FSiteCounts = new QLabel(bar);
+            FSiteCounts->setObjectName(QStringLiteral("StatusCounts"));
+            FSiteCounts->setTextFormat(Qt::RichText);
+            FSiteCounts->setMinimumWidth(0);
+            FSiteCounts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            bar->addWidget(FSiteCounts, 1);
+        }
     }
     // A log file that stops taking records says so here until it takes
     // them again; the recovery shows for a minute.
@@ -318,6 +402,23 @@ void TFrmMain::BuildStatusBar()
         else
             hideLater->start();
     });
+}
+
+void TFrmMain::ShowSiteCounts()
+{
+    const TSiteCounts &counts = FOverview->Model().Counts();
+    const std::vector<TCountPart> parts = SiteCountParts(counts, FState.Settings.Language);
+    QStringList html;
+    for (const TCountPart &part : parts) {
+        // Only what needs attention is coloured, so an all-online site reads plain.
+        if (part.Tone == TConditionTone::Good)
+            html << part.Text.toHtmlEscaped();
+        else
+            html << QStringLiteral("<span style=\"color:%1;font-weight:bold\">%2</span>")
+                        .arg(ConditionColours::Ink(part.Tone).name(), part.Text.toHtmlEscaped());
+    }
+    FSiteCounts->setText(html.join(QStringLiteral(" · ")));
+    FSiteCounts->setToolTip(SiteCountsText(counts, FState.Settings.Language));
 }
 
 void TFrmMain::Timer1Timer()
@@ -368,8 +469,20 @@ void TFrmMain::RefreshView()
         if (FState.DeviceList.At(position)->Addr == FState.Selection.FSelDevAddr)
             selectedPosition = position;
     }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    FOverview->Refresh({FState.DeviceList, FState.UpsInfo, opened, FState.Settings.PortInfo.Protocol, now, language});
+    ShowSiteCounts();
     const TUpsInfo &rec = FState.UpsInfo[FState.Selection.FSelDevAddr];
-    FView->RefreshView(rec, FState.Settings.PortInfo.Protocol, language);
+    const TDeviceNode *selected = FState.DeviceList.At(FState.Selection.FSelDevPos);
+    FView->SetHeader(UnitHeaderOf(selected != nullptr ? selected->NameText() : QString(),
+                                  FState.Selection.FSelDevAddr, rec, opened, now, language));
+    // Every unit's graphs grow, not only the one shown.
+    for (int position = 1; position <= FState.DeviceList.Count(); ++position) {
+        const TDeviceNode *device = FState.DeviceList.At(position);
+        if (device->HasBusAddress() && device->Addr != FState.Selection.FSelDevAddr)
+            FView->RecordSample(FState.UpsInfo[device->Addr], opened, now);
+    }
+    FView->RefreshView(rec, FState.Settings.PortInfo.Protocol, language, opened);
 
     if (FState.Debug.DebugShow == 0)
         return;
@@ -398,6 +511,8 @@ void TFrmMain::ApplyLanguage()
     FTexts = ShellTexts(language);
     ApplyCaptions(this, MainWindowCaptions(language));
     FView->ApplyLanguage(language);
+    FOverview->ApplyLanguage(language);
+    ApplyCaptions(this, SiteOverviewCaptions(language));
 }
 
 void TFrmMain::SetProtocolLayout()
@@ -576,6 +691,10 @@ void TFrmMain::EventLogClick()
 {
     FProgress->SetLanguage(FState.Settings.Language);
     TFrmEventLog window(EventLog(), FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
+    window.UnitNames = [this](std::uint8_t addr) {
+        const TDeviceNode *device = FState.DeviceList.FindAddr(addr);
+        return device != nullptr ? device->NameText() : QString();
+    };
     RunModal(window);
 }
 
@@ -678,6 +797,10 @@ bool TFrmMain::ConfirmAndSave()
         }
     }
     FCore.ClosePort();
+    // The page and the panel width are a convenience: a file that cannot
+    // take them does not hold up the exit.
+    if (!Layout().Save(Paths().SettingsFile))
+        qWarning("The window layout could not be saved to %s", qPrintable(Paths().SettingsFile));
     return true;
 }
 

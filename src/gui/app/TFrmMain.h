@@ -5,6 +5,7 @@
 #include "app/TAutoStartEntry.h"
 #include "app/TMainTicker.h"
 #include "app/TMonitorCore.h"
+#include "app/TWindowLayout.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -19,12 +20,15 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
+class QTabWidget;
 class QToolButton;
 class TDataLog;
 class TEventLog;
 class TFrmCom;
 class TFrmDeviceTree;
 class TFrmRealTimeView;
+class TFrmSiteOverview;
 class TfrmProgress;
 class TFrmUserSet;
 class TPollEngine;
@@ -117,6 +121,16 @@ public:
     TDataLog &DataLog() { return FCore.DataLog(); }
     TFrmDeviceTree *Tree() const { return FTree; }
     TFrmRealTimeView *View() const { return FView; }
+    TFrmSiteOverview *Overview() const { return FOverview; }
+    // The page showing: the site overview, the real-time page or the graph
+    // page (TWindowLayout::TPage).
+    int CurrentPage() const;
+    void ShowPage(int page);
+    // Selects the unit at a 1-based list position in the tree and shows its
+    // real-time view, as a click on its node does.
+    void ShowUnit(int position);
+    // What is kept of the window in the settings file at exit.
+    TWindowLayout Layout() const;
     TFrmUserSet *UserSet() const { return FUserSet; }
     QTimer &Timer1() { return FTimer1; }
     const TShellTexts &Texts() const { return FTexts; }
@@ -129,6 +143,9 @@ private:
     void BuildToolBar();
     QWidget *BuildDevicePanel();
     void BuildStatusBar();
+    QWidget *BuildPages();
+    // The status bar's count of the units by condition.
+    void ShowSiteCounts();
     void UpdateCommandStates();
     bool ConfirmAndSave();
     // The password prompt; true when it closed with OK.
@@ -153,6 +170,13 @@ private:
 
     TFrmDeviceTree *FTree = nullptr;
     TFrmRealTimeView *FView = nullptr;
+    TFrmSiteOverview *FOverview = nullptr;
+    QTabWidget *FPages = nullptr;
+    QWidget *FUnitPage = nullptr;
+    QSplitter *FSplitter = nullptr;
+    QWidget *FDevicePanel = nullptr;
+    QLabel *FSiteCounts = nullptr;
+    TWindowLayout FLayoutAtStart;
     QPushButton *FComButton = nullptr;
     QLabel *FProtocolLabel = nullptr;
     QLabel *FDevIdLabel = nullptr;

@@ -6,6 +6,7 @@
 #include "gui/widgets/LogGridView.h"
 #include "log/TEventLog.h"
 #include "log/ViewerDate.h"
+#include "model/SiteOverviewTexts.h"
 #include "model/TextLanguage.h"
 
 #include <QButtonGroup>
@@ -20,9 +21,35 @@
 #include <QSpinBox>
 #include <QShowEvent>
 #include <QTimer>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
+
+// Tints each row by how much its event matters: red for a fault or EPO,
+// amber for an alarm, the battery or a lost link, green for a recovery.
+class SeverityTint : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant severity = index.data(TEventLogModel::kSeverityRole);
+        if (!severity.isValid())
+            return;
+        switch (static_cast<TEventSeverity>(severity.toInt())) {
+        case TEventSeverity::Critical: option->backgroundBrush = QColor(0xF8, 0xD7, 0xD4); break;
+        case TEventSeverity::Warning: option->backgroundBrush = QColor(0xFD, 0xEE, 0xCF); break;
+        case TEventSeverity::Recovered: option->backgroundBrush = QColor(0xE3, 0xF5, 0xE6); break;
+        case TEventSeverity::Routine: break;
+        }
+    }
+};
+
+constexpr int kNameColumnWidth = 170;
 
 enum TViewMode { kViewAll = 0, kViewYear = 1, kViewMonth = 2, kViewDay = 3 };
 
@@ -72,7 +99,14 @@ void TFrmEventLog::BuildLayout()
     FGrid->setObjectName(QStringLiteral("grdEvntRec"));
     for (int column = 0; column < TEventLogModel::kColumnCount; ++column)
         FGrid->setColumnWidth(column, kColumnWidths[column]);
+    // The unit's name stands beside its address.
+    FGrid->setColumnWidth(TEventLogModel::kNameColumn, kNameColumnWidth);
+    FGrid->horizontalHeader()->moveSection(TEventLogModel::kNameColumn, 3);
     FGrid->horizontalHeader()->setStretchLastSection(true);
+    FGrid->setItemDelegate(new SeverityTint(FGrid));
+
+    FProblemsOnly = new QCheckBox(this);
+    FProblemsOnly->setObjectName(QStringLiteral("ckbProblemsOnly"));
 
     FDebugEdit = new QLineEdit(this);
     FDebugEdit->setObjectName(QStringLiteral("edt1"));
@@ -82,6 +116,7 @@ void TFrmEventLog::BuildLayout()
     auto *filterColumn = new QVBoxLayout;
     filterColumn->addWidget(FViewModeBox);
     filterColumn->addLayout(FFields->Row());
+    filterColumn->addWidget(FProblemsOnly);
 
     auto *buttonGrid = new QVBoxLayout;
     auto *buttonsTop = new QHBoxLayout;
@@ -107,6 +142,7 @@ void TFrmEventLog::BuildLayout()
 
     connect(FViewMode, &QButtonGroup::idClicked, this, [this] { UpdateFieldStates(); });
     connect(FSearch, &QPushButton::clicked, this, &TFrmEventLog::LoadEvents);
+    connect(FProblemsOnly, &QCheckBox::toggled, this, &TFrmEventLog::LoadEvents);
     connect(FRefresh, &QPushButton::clicked, this, &TFrmEventLog::ApplySort);
     connect(FExport, &QPushButton::clicked, this, &TFrmEventLog::ExportClick);
     connect(FClear, &QPushButton::clicked, this, &TFrmEventLog::btnClearClick);
@@ -132,6 +168,8 @@ void TFrmEventLog::ApplyLanguage()
     FRefresh->setText(LanguageText(zh, "刷新", "Refresh"));
     FExport->setText(LanguageText(zh, "汇出", "Export"));
     FClear->setText(LanguageText(zh, "清空数据库", "Clear Database"));
+    FProblemsOnly->setText(ProblemsOnlyCaption(FSettings.Language));
+    FProblemsOnly->setToolTip(ProblemsOnlyHint(FSettings.Language));
 }
 
 void TFrmEventLog::UpdateFieldStates()
@@ -155,7 +193,8 @@ void TFrmEventLog::showEvent(QShowEvent *event)
 TEventFilter TFrmEventLog::GetFilter() const
 {
     TEventFilter filter{static_cast<quint16>(FFields->Year()->value()), static_cast<quint16>(FFields->Month()->value()),
-                        static_cast<quint16>(FFields->Day()->value()), FFields->AddrFilter()};
+                        static_cast<quint16>(FFields->Day()->value()), FFields->AddrFilter(),
+                        FProblemsOnly->isChecked()};
     switch (FViewMode->checkedId()) {
     case kViewAll:
         filter.Year = 0;
@@ -189,6 +228,7 @@ void TFrmEventLog::LoadEvents()
     } catch (const ELogFileError &) {
         return; // an unreadable file leaves the list empty, unsorted, unselected
     }
+    FModel.SetUnitNames(UnitNames);
     FModel.Load(records, filter);
     ApplySort();
     SelectRow(FSelRow);
@@ -230,7 +270,10 @@ void TFrmEventLog::ExportClick()
     // file is written, and then catches up at its next tick.
     FTimer->stop();
     try {
-        ExportGridCsv(this, FModel, FGrid->ShownColumns(), FSettings.Language, Prompts, FProgress);
+        // The export keeps the log's own columns; the names are only shown.
+        std::vector<int> columns = FGrid->ShownColumns();
+        std::erase(columns, TEventLogModel::kNameColumn);
+        ExportGridCsv(this, FModel, columns, FSettings.Language, Prompts, FProgress);
     } catch (const std::exception &error) {
         Prompts.ShowError(this, QString::fromUtf8(error.what()));
     }

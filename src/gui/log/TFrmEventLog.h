@@ -33,6 +33,8 @@ public:
                  TfrmProgress *progress = nullptr, TClock clock = LocalNow, QWidget *parent = nullptr);
 
     TLogWindowPrompts Prompts = TLogWindowPrompts::Dialogs();
+    // The names of the units, shown beside their addresses; none when unset.
+    TUnitNames UnitNames;
 
     void ApplyLanguage();
     TEventFilter GetFilter() const;
@@ -75,6 +77,7 @@ private:
     QPushButton *FClear;
     LogGridView *FGrid;
     QLineEdit *FDebugEdit;
+    QCheckBox *FProblemsOnly;
     QLabel *FPendingLabel;
     QTimer *FTimer;
 };

@@ -1,25 +1,85 @@
 #include "gui/model/TFrmDeviceTree.h"
 
+#include "gui/widgets/ConditionColours.h"
 #include "gui/widgets/TreeIcons.h"
 #include "model/DeviceNodeLook.h"
 #include "model/RealTimeViewTexts.h"
 #include "model/TDeviceList.h"
 #include "model/TDeviceSelection.h"
 #include "model/TUpsInfoTable.h"
+#include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace {
 
-void SetIcon(QTreeWidgetItem *item, TTreeIcon icon)
+const QString kStatusOpen = QStringLiteral("  (");
+
+void SetIcon(QTreeWidgetItem *item, TTreeIcon icon, std::optional<TUnitCondition> condition = std::nullopt)
 {
-    if (item->data(0, TFrmDeviceTree::kIconRole).toInt() == icon
-        && item->data(0, TFrmDeviceTree::kIconRole).isValid())
+    const QVariant conditionData = condition ? QVariant(static_cast<int>(*condition)) : QVariant();
+    if (item->data(0, TFrmDeviceTree::kIconRole).isValid()
+        && item->data(0, TFrmDeviceTree::kIconRole).toInt() == icon
+        && item->data(0, TFrmDeviceTree::kConditionRole) == conditionData)
         return;
-    item->setIcon(0, TreeIcons::Icon(icon));
+    item->setIcon(0, condition ? TreeIcons::Icon(icon, *condition) : TreeIcons::Icon(icon));
     item->setData(0, TFrmDeviceTree::kIconRole, static_cast<int>(icon));
+    item->setData(0, TFrmDeviceTree::kConditionRole, conditionData);
 }
+
+// Draws a device node's caption "name  (state)" with the state in the
+// colour of the unit's condition, so trouble stands out down a long list.
+class DeviceNodeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant tone = index.data(TFrmDeviceTree::kToneRole);
+        const QString caption = index.data().toString();
+        const qsizetype split = caption.lastIndexOf(kStatusOpen);
+        if (!tone.isValid() || split < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
+        // The theme selects with a light ground, so the inks stay as they are.
+        const QColor ink = opt.palette.color(QPalette::Text);
+        const QString status = caption.mid(split);
+        QFont statusFont = opt.font;
+        statusFont.setBold(true);
+        const QFontMetrics nameMetrics(opt.font);
+        const QFontMetrics statusMetrics(statusFont);
+        const int statusWidth = statusMetrics.horizontalAdvance(status);
+        // The name gives way first: the state is what the panel is read for.
+        const QString name = nameMetrics.elidedText(caption.left(split), Qt::ElideRight,
+                                                    std::max(0, textRect.width() - statusWidth));
+        const int nameWidth = nameMetrics.horizontalAdvance(name);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(ink);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter->setFont(statusFont);
+        painter->setPen(ConditionColours::Ink(static_cast<TConditionTone>(tone.toInt())));
+        painter->drawText(textRect.adjusted(nameWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          statusMetrics.elidedText(status, Qt::ElideRight, textRect.width() - nameWidth));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -36,6 +96,7 @@ TFrmDeviceTree::TFrmDeviceTree(TDeviceList &deviceList, TDeviceSelection &select
     setIndentation(16);
     setUniformRowHeights(true);
     header()->setStretchLastSection(true);
+    setItemDelegate(new DeviceNodeDelegate(this));
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeView1Click(item); });
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { TreeView1Click(item); });
 }
@@ -62,7 +123,6 @@ void TFrmDeviceTree::RebuildDeviceTree()
     clear();
     for (int position = 1; position <= FDeviceList.Count(); ++position)
         AddDeviceNode(FDeviceList.At(position)->NameText());
-    expandAll();
     FSelection.AfterRebuild(FDeviceList);
     if (QTreeWidgetItem *selected = NodeAt(FSelection.FidxSelNode))
         setCurrentItem(selected);
@@ -79,7 +139,11 @@ void TFrmDeviceTree::UpdateDeviceNode(int position, TUpsInfoTable &upsInfo, bool
     static TUpsInfo neverPolled;
     TUpsInfo &rec = device->HasBusAddress() ? upsInfo[device->Addr] : neverPolled;
     const TDeviceNodeLook look = DeviceNodeLook(device->NameText(), rec, portOpened, language);
-    SetIcon(node, look.Icon);
+    const TUnitCondition condition = UnitConditionOf(rec, portOpened);
+    SetIcon(node, look.Icon, condition);
+    const int tone = static_cast<int>(ToneOf(condition));
+    if (node->data(0, kToneRole) != tone)
+        node->setData(0, kToneRole, tone);
     if (node->text(0) != look.Caption) {
         node->setText(0, look.Caption);
         node->setToolTip(0, look.Caption); // the panel is narrower than a long caption

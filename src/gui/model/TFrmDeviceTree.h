@@ -19,6 +19,10 @@ class TFrmDeviceTree : public QTreeWidget
 public:
     // Role of the item data holding the icon number (TTreeIcon).
     static constexpr int kIconRole = Qt::UserRole + 1;
+    // Role of the device node data holding its TUnitCondition, and of the
+    // TConditionTone in which its state text is drawn.
+    static constexpr int kConditionRole = Qt::UserRole + 2;
+    static constexpr int kToneRole = Qt::UserRole + 3;
 
     TFrmDeviceTree(TDeviceList &deviceList, TDeviceSelection &selection, QWidget *parent = nullptr);
 
@@ -27,7 +31,9 @@ public:
     const std::vector<QString> &ChildCaptions() const { return FNodeCaption; }
 
     // Recreates every node from the list and selects the selected device's
-    // node, keeping the selection by position.
+    // node, keeping the selection by position. Device nodes start collapsed,
+    // so a long list shows one line per unit; their children are there on
+    // demand.
     void RebuildDeviceTree();
 
     // Caption and icon of the device at a 1-based position from its status

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/AngularGauge.h"
 #include "gui/widgets/CaptionApplier.h"
+#include "gui/widgets/ConditionColours.h"
 #include "gui/widgets/FlowPipe.h"
 #include "gui/widgets/LedBar.h"
 #include "gui/widgets/ModeDiagram.h"
@@ -20,7 +21,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTime>
+#include <QDateTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,7 +67,55 @@ TFrmRealTimeView::TFrmRealTimeView(QWidget *parent) : QWidget(parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(BuildHeader());
     layout->addWidget(FOuterPages);
+}
+
+QWidget *TFrmRealTimeView::BuildHeader()
+{
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("UnitHeader"));
+    header->setProperty("unitHeader", true);
+    FHeaderName = NamedLabel(QStringLiteral("lblUnitName"), QString(), header);
+    QFont nameFont = FHeaderName->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.35);
+    nameFont.setBold(true);
+    FHeaderName->setFont(nameFont);
+    FHeaderName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FHeaderAddr = NamedLabel(QStringLiteral("lblUnitAddr"), QString(), header);
+    FHeaderState = NamedLabel(QStringLiteral("lblUnitState"), QString(), header);
+    QFont stateFont = FHeaderState->font();
+    stateFont.setPointSizeF(stateFont.pointSizeF() * 1.35);
+    stateFont.setBold(true);
+    FHeaderState->setFont(stateFont);
+    FHeaderState->setContentsMargins(10, 2, 10, 2);
+    FHeaderReply = NamedLabel(QStringLiteral("lblUnitLastReply"), QString(), header);
+
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(12);
+    layout->addWidget(FHeaderName);
+    layout->addWidget(FHeaderAddr);
+    layout->addWidget(FHeaderState);
+    layout->addStretch(1);
+    layout->addWidget(FHeaderReply);
+    SetHeader({});
+    return header;
+}
+
+void TFrmRealTimeView::SetHeader(const TUnitHeader &header)
+{
+    FHeader = header;
+    FHeaderName->setText(header.Name.isEmpty() ? NoDataText() : header.Name);
+    FHeaderAddr->setText(header.AddressText);
+    FHeaderState->setText(header.StateText);
+    FHeaderState->setVisible(!header.StateText.isEmpty());
+    // The state on its colour, as in the site overview.
+    FHeaderState->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
+                                    .arg(ConditionColours::Fill(header.Tone).name(),
+                                         ConditionColours::OnFill(header.Tone).name()));
+    FHeaderReply->setText(header.LastReplyText);
 }
 
 QWidget *TFrmRealTimeView::BuildRealTimePage()
@@ -338,11 +387,13 @@ void TFrmRealTimeView::ApplyLanguage(quint8 language)
     ApplyCaptions(this, RealTimeViewCaptions(language));
 }
 
-void TFrmRealTimeView::RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 language)
+void TFrmRealTimeView::RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 language, bool portOpened)
 {
-    const TRealTimeValues v = RealTimeValuesOf(rec, protocol, language);
+    const TRealTimeValues v = RealTimeValuesOf(rec, protocol, language, portOpened);
 
     for (int phase = 0; phase < 3; ++phase) {
+        FInputGauges[phase]->setNoDataText(v.NoDataText);
+        FOutputGauges[phase]->setNoDataText(v.NoDataText);
         FInputGauges[phase]->setValue(v.InputVolt[phase]);
         FInputVolt[phase]->setText(v.InputVoltText[phase]);
         FOutputGauges[phase]->setValue(v.OutputVolt[phase]);
@@ -351,12 +402,15 @@ void TFrmRealTimeView::RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 
         FLoadPercent[phase]->setText(v.LoadPercentText[phase]);
     }
     FOutputFreq->setText(v.OutputFreqText);
-    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    FChart1->appendSample(v.InputVolt[0], v.InputVolt[1], v.InputVolt[2], now);
     FDcVolt->setText(v.DcVoltText);
     FBattTime->setText(v.BattBackupTimeText);
     FBattCapa->setText(v.BattCapacityText);
-    FChart2->appendSample(v.OutputVolt[0], v.OutputVolt[1], v.OutputVolt[2], now);
+    // The graphs show this unit's own samples, never those of the unit
+    // shown before it.
+    RecordSample(rec, portOpened, QDateTime::currentMSecsSinceEpoch());
+    const UnitVoltageHistory::Graphs &graphs = FHistory.of(rec.Addr);
+    FChart1->showTrend(graphs.input);
+    FChart2->showTrend(graphs.output);
 
     ShowMode(v.Mode);
     FStateText->setText(v.StateText);
@@ -380,6 +434,12 @@ void TFrmRealTimeView::RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 
         FAlarms->setPlainText(alarms);
 
     FPipe->apply(v.Flow);
+}
+
+void TFrmRealTimeView::RecordSample(const TUpsInfo &rec, bool portOpened, qint64 nowMs)
+{
+    if (UnitAnswering(rec, portOpened))
+        FHistory.record(rec.Addr, rec.InputVolt, rec.OutputVolt, nowMs);
 }
 
 void TFrmRealTimeView::ShowMode(UpsMode mode)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/SiteOverviewTexts.h"
 #include "model/UpsMode.h"
+#include "model/VoltageTrend.h"
 
 #include <QWidget>
 
@@ -34,8 +36,20 @@ public:
 
     void ApplyLanguage(quint8 language);
 
-    // Redraws everything from the record of the selected device.
-    void RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 language);
+    // Redraws everything from the record of the selected device. A unit
+    // that is not answering, or any unit while the port is closed, shows
+    // "no data" rather than the values its record still holds.
+    void RefreshView(const TUpsInfo &rec, quint8 protocol, quint8 language, bool portOpened = true);
+
+    // The line above both pages: which unit they show, its state and when
+    // it last answered.
+    void SetHeader(const TUnitHeader &header);
+
+    // A sample for the graphs of a unit that is not shown, so its graph
+    // page has its own recent past when it is chosen. RefreshView takes the
+    // sample of the unit it shows itself. Units not answering get none.
+    void RecordSample(const TUpsInfo &rec, bool portOpened, qint64 nowMs);
+    const UnitVoltageHistory &History() const { return FHistory; }
 
     void SetProtocolLayout(quint8 protocol);
     void SetSinglePhaseLayout(quint8 language);
@@ -57,6 +71,7 @@ signals:
     void trendRequested();
 
 private:
+    QWidget *BuildHeader();
     QWidget *BuildRealTimePage();
     QWidget *BuildDataPage();
     QWidget *BuildSketchMapPage();
@@ -66,6 +81,11 @@ private:
     QWidget *BuildLoadPanel();
     void ShowMode(UpsMode mode);
 
+    QLabel *FHeaderName = nullptr;
+    QLabel *FHeaderAddr = nullptr;
+    QLabel *FHeaderState = nullptr;
+    QLabel *FHeaderReply = nullptr;
+    TUnitHeader FHeader;
     QTabWidget *FOuterPages = nullptr;
     QTabWidget *FInnerPages = nullptr;
     QWidget *FRealTimePage = nullptr;
@@ -105,6 +125,7 @@ private:
     std::array<QWidget *, 8> FSwitchRows{}; // caption and value of the four switch rows
     QPlainTextEdit *FAlarms = nullptr;
 
+    UnitVoltageHistory FHistory;
     VoltageChart *FChart1 = nullptr;
     VoltageChart *FChart2 = nullptr;
     QPushButton *FTrendButton = nullptr;

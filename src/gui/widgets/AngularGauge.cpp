@@ -133,9 +133,17 @@ void AngularGauge::paintEvent(QPaintEvent *)
     paintFace(painter);
     paintBands(painter);
     paintTicks(painter);
-    if (m_captionVisible)
+    if (m_captionVisible || !m_noDataText.isEmpty())
         paintCaption(painter);
     paintNeedle(painter);
+}
+
+void AngularGauge::setNoDataText(const QString &text)
+{
+    if (text == m_noDataText)
+        return;
+    m_noDataText = text;
+    update();
 }
 
 void AngularGauge::paintFace(QPainter &painter) const
@@ -162,7 +170,8 @@ void AngularGauge::paintBands(QPainter &painter) const
         const double to = ScaleFraction(m_scale, band.to);
         if (to <= from)
             continue;
-        painter.setPen(QPen(WidgetPalette::Band(band.colour), kBandWidth, Qt::SolidLine, Qt::FlatCap));
+        const QColor colour = m_noDataText.isEmpty() ? WidgetPalette::Band(band.colour) : WidgetPalette::Inactive();
+        painter.setPen(QPen(colour, kBandWidth, Qt::SolidLine, Qt::FlatCap));
         painter.setBrush(Qt::NoBrush);
         const int start = qRound(AngleFor(from) * 16);
         const int span = qRound(-kSweepDegrees * (to - from) * 16);
@@ -201,7 +210,7 @@ void AngularGauge::paintCaption(QPainter &painter) const
     captionFont.setPixelSize(16);
     captionFont.setBold(true);
     painter.setFont(captionFont);
-    const QString text = captionText();
+    const QString text = m_noDataText.isEmpty() ? captionText() : m_noDataText;
     const double textWidth = QFontMetricsF(captionFont).horizontalAdvance(text);
     const double boxWidth = std::clamp(textWidth + 14.0, 64.0, 120.0);
     const QRectF box(kCentre.x() - boxWidth / 2, 146, boxWidth, 24);
@@ -209,13 +218,14 @@ void AngularGauge::paintCaption(QPainter &painter) const
     painter.setPen(QPen(QColor(0xB5, 0xBC, 0xC5), 1.0));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(box, 5, 5);
-    painter.setPen(WidgetPalette::Ink());
+    painter.setPen(m_noDataText.isEmpty() ? WidgetPalette::Ink() : WidgetPalette::Inactive().darker(130));
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
 void AngularGauge::paintNeedle(QPainter &painter) const
 {
-    const double degrees = AngleFor(ScaleFraction(m_scale, m_value));
+    const bool noData = !m_noDataText.isEmpty();
+    const double degrees = AngleFor(noData ? 0.0 : ScaleFraction(m_scale, m_value));
     painter.save();
     painter.translate(kCentre);
     painter.rotate(-degrees);
@@ -227,8 +237,8 @@ void AngularGauge::paintNeedle(QPainter &painter) const
     needle.lineTo(kNeedleLength, 0.8);
     needle.lineTo(-14, 3.5);
     needle.closeSubpath();
-    painter.setPen(QPen(QColor(0x8E, 0x1B, 0x14), 0.8));
-    painter.setBrush(QColor(0xD9, 0x36, 0x2B));
+    painter.setPen(QPen(noData ? QColor(0x6E, 0x77, 0x81) : QColor(0x8E, 0x1B, 0x14), 0.8));
+    painter.setBrush(noData ? QColor(0xB4, 0xBB, 0xC3) : QColor(0xD9, 0x36, 0x2B));
     painter.drawPath(needle);
     painter.restore();
 

@@ -34,6 +34,12 @@ public:
     void setCaptionVisible(bool visible);
     bool isCaptionVisible() const { return m_captionVisible; }
 
+    // A unit that is not answering: the needle rests grey at the start of
+    // the scale, the bands fade, and the text (such as "no data") takes the
+    // caption's place. An empty text is the normal look.
+    void setNoDataText(const QString &text);
+    QString noDataText() const { return m_noDataText; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -54,4 +60,5 @@ private:
     QString m_unit;
     int m_decimals = 1;
     bool m_captionVisible = true;
+    QString m_noDataText;
 };

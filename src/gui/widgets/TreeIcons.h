@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DeviceNodeLook.h"
+#include "model/UnitCondition.h"
 
 #include <QIcon>
 
@@ -10,5 +11,10 @@
 namespace TreeIcons {
 
 QIcon Icon(TTreeIcon icon);
+
+// The icon of a device node by what the unit needs: a fault, a unit on
+// battery, an overload and a lost link each look different at a glance; the
+// other conditions show the icon of their tree state.
+QIcon Icon(TTreeIcon icon, TUnitCondition condition);
 
 } // namespace TreeIcons

@@ -2,28 +2,29 @@
 
 #include "model/ValueFormat.h"
 
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QToolTip>
 #include <QValueAxis>
+
+#include <algorithm>
 #include <cmath>
 
 VoltageChart::VoltageChart(QWidget *parent)
     : QChartView(parent),
-      m_timeAxis(new QValueAxis),
+      m_timeAxis(new QDateTimeAxis),
       m_voltageAxis(new QValueAxis)
 {
     auto *chart = new QChart;
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignRight);
 
-    m_timeAxis->setRange(1, VoltageTrend::kRestartCount);
     m_timeAxis->setTitleText(QStringLiteral("Time"));
-    m_timeAxis->setLabelFormat(QStringLiteral("%d"));
-    // Round tick values; the range's own ends (1 and 120) would put them at
-    // fractions.
-    m_timeAxis->setTickType(QValueAxis::TicksDynamic);
-    m_timeAxis->setTickAnchor(0);
-    m_timeAxis->setTickInterval(20);
+    m_timeAxis->setFormat(QStringLiteral("hh:mm:ss"));
+    m_timeAxis->setTickCount(5);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_timeAxis->setRange(now, now.addMSecs(kMinSpanMs));
     m_voltageAxis->setRange(180, 300);
     m_voltageAxis->setTitleText(QStringLiteral("V"));
     m_voltageAxis->setLabelFormat(QStringLiteral("%d"));
@@ -57,17 +58,26 @@ QString VoltageChart::title() const
     return chart()->title();
 }
 
-void VoltageChart::appendSample(double a, double b, double c, const QString &time)
+void VoltageChart::showTrend(const VoltageTrend &trend)
 {
-    const double x = m_trend.count();
-    if (m_trend.append({a, b, c, time})) {
-        for (QLineSeries *series : m_series)
-            series->clear();
-        return;
+    m_trend = trend;
+    QList<QPointF> points[3];
+    for (QList<QPointF> &phase : points)
+        phase.reserve(trend.count());
+    for (const VoltageTrend::Sample &sample : trend.samples()) {
+        const double x = static_cast<double>(sample.ms);
+        points[0].append(QPointF(x, sample.a));
+        points[1].append(QPointF(x, sample.b));
+        points[2].append(QPointF(x, sample.c));
     }
-    m_series[0]->append(x, a);
-    m_series[1]->append(x, b);
-    m_series[2]->append(x, c);
+    // One replace per series: a redraw, not a point-by-point rebuild.
+    for (int phase = 0; phase < 3; ++phase)
+        m_series[phase]->replace(points[phase]);
+
+    const qint64 first = trend.count() > 0 ? trend.samples().first().ms : QDateTime::currentMSecsSinceEpoch();
+    const qint64 last = trend.count() > 0 ? trend.samples().last().ms : first;
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(first),
+                         QDateTime::fromMSecsSinceEpoch(std::max(last, first + kMinSpanMs)));
 }
 
 void VoltageChart::setSinglePhase(bool singlePhase)
@@ -79,11 +89,14 @@ void VoltageChart::setSinglePhase(bool singlePhase)
 
 void VoltageChart::showSampleAt(const QPointF &point, bool hovering)
 {
-    const long index = std::lround(point.x());
-    if (!hovering || index < 0 || index >= m_trend.count()) {
+    if (!hovering || m_trend.count() == 0) {
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(QCursor::pos(), m_trend.samples()[index].time + QStringLiteral("  ")
-                                           + FormatVoltage(point.y()));
+    // The sample nearest in time to the point under the mouse.
+    const auto &samples = m_trend.samples();
+    const auto nearest = std::min_element(samples.begin(), samples.end(), [&point](const auto &a, const auto &b) {
+        return std::abs(a.ms - point.x()) < std::abs(b.ms - point.x());
+    });
+    QToolTip::showText(QCursor::pos(), nearest->time + QStringLiteral("  ") + FormatVoltage(point.y()));
 }

@@ -220,6 +220,57 @@ TEST_F(EventLogWindowTest, ExportWritesWhatWasShownAtThePressAndAsksAboutTheName
     EXPECT_EQ(Window->Model().RowNo(), 3);
 }
 
+TEST_F(EventLogWindowTest, ProblemsOnlyHidesRoutineRowsAndNamesStandBesideAddresses)
+{
+    Write({
+        Event(At(2009, 3, 1, 8), 0, kEventKindEvent, kEventSoftwareOpen),
+        Event(At(2009, 3, 1, 8, 1), 4, kEventKindEvent, kEventCommUpbuilt),
+        Event(At(2009, 3, 1, 8, 2), 4, kEventKindState, 4),  // Online
+        Event(At(2009, 3, 1, 8, 3), 5, kEventKindState, 5),  // Battery
+        Event(At(2009, 3, 1, 8, 4), 6, kEventKindState, 11), // Fault
+        Event(At(2009, 3, 1, 8, 5), 7, kEventKindState, 9),  // EPO
+        Event(At(2009, 3, 1, 8, 6), 4, kEventKindAlarm, 51, kAlarmOccurred), // Overload
+        Event(At(2009, 3, 1, 8, 7), 4, kEventKindAlarm, 51, kAlarmCleared),
+        Event(At(2009, 3, 1, 8, 8), 8, kEventKindEvent, kEventCommLost),
+        Event(At(2009, 3, 1, 8, 9), 8, kEventKindState, 3),  // Bypass
+    });
+    Open();
+    Window->UnitNames = [](std::uint8_t addr) { return addr == 4 ? QStringLiteral("HallA-R01") : QString(); };
+    Find<QPushButton>("btnSearch")->click();
+    EXPECT_EQ(Find<QCheckBox>("ckbProblemsOnly")->text(), "Problems only");
+    EXPECT_EQ(Window->Model().rowCount(), 10);
+    // The name column sits beside the address.
+    EXPECT_EQ(Grid()->horizontalHeader()->visualIndex(TEventLogModel::kNameColumn), 3);
+    EXPECT_EQ(Window->Model().headerData(TEventLogModel::kNameColumn, Qt::Horizontal).toString(), "Name");
+
+    Find<QCheckBox>("ckbProblemsOnly")->setChecked(true);
+    EXPECT_EQ(Column(0), (Strings{"2", "4", "5", "6", "7"}));
+    EXPECT_EQ(Column(3), (Strings{"Communication lost", "Overload", "EPO Status", "Fault Status", "Battery Status"}));
+    EXPECT_EQ(Column(TEventLogModel::kNameColumn), (Strings{"", "HallA-R01", "", "", ""}));
+    const struct { int row; TEventSeverity severity; } tints[] = {
+        {0, TEventSeverity::Warning}, {1, TEventSeverity::Warning}, {2, TEventSeverity::Critical},
+        {3, TEventSeverity::Critical}, {4, TEventSeverity::Warning},
+    };
+    for (const auto &t : tints)
+        EXPECT_EQ(Window->Model().index(t.row, 0).data(TEventLogModel::kSeverityRole).toInt(), int(t.severity)) << t.row;
+
+    // The routine rows come back, tinted as what they are.
+    Find<QCheckBox>("ckbProblemsOnly")->setChecked(false);
+    ASSERT_EQ(Window->Model().rowCount(), 10);
+    EXPECT_EQ(Column(3)[2], "Recover from: Overload");
+    EXPECT_EQ(Window->Model().index(2, 0).data(TEventLogModel::kSeverityRole).toInt(), int(TEventSeverity::Recovered));
+    EXPECT_EQ(Window->Model().index(9, 0).data(TEventLogModel::kSeverityRole).toInt(), int(TEventSeverity::Routine));
+
+    // The export keeps the log's own four columns.
+    Find<QCheckBox>("ckbProblemsOnly")->setChecked(true);
+    QTemporaryDir out;
+    Window->Prompts.AskSaveFileName = [&out](QWidget *) { return out.filePath(QStringLiteral("problems")); };
+    Find<QPushButton>("bsSkinButton2")->click();
+    const QByteArray csv = ReadFileBytes(out.filePath(QStringLiteral("problems.csv")));
+    EXPECT_TRUE(csv.startsWith("Index,Time,Address,Event,\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("4,2009-03-01 08:06:00,4,Overload,\r\n")) << csv.toStdString();
+}
+
 // A live file that cannot be written: the list shows what is on disk and
 // says how many records wait in memory; once they are written, they show
 // and the line goes.

@@ -77,12 +77,16 @@ TEST_F(RealTimeView, RefreshShowsTheRecord)
     EXPECT_EQ(pipe->direction(), FlowDirection::Reverse);
     EXPECT_EQ(pipe->interval(), 280);
 
-    // A supply code without a word keeps the row; a lost device shows no picture.
+    // A supply code without a word keeps the row.
     rec.InputSupply = 9;
+    View.RefreshView(rec, 2, 0);
+    EXPECT_EQ(TextOf("stInputPowerSupply"), "Mains Supply");
+
+    // A lost device shows no picture and no values.
     rec.State = -1;
     rec.LinkState = kLinkLost;
     View.RefreshView(rec, 2, 0);
-    EXPECT_EQ(TextOf("stInputPowerSupply"), "Mains Supply");
+    EXPECT_EQ(TextOf("stInputPowerSupply"), QString::fromUtf8("—"));
     EXPECT_EQ(View.VisibleMode(), UpsMode::None);
     EXPECT_EQ(TextOf("stComStatus"), "Communication lost");
     EXPECT_TRUE(pipe->isHidden());
@@ -91,6 +95,7 @@ TEST_F(RealTimeView, RefreshShowsTheRecord)
 TEST_F(RealTimeView, GraphsStartOverAfter120Refreshes)
 {
     TUpsInfo rec;
+    rec.LinkState = kLinkOnline;
     rec.InputVolt[0] = 220;
     for (int i = 0; i < 119; ++i)
         View.RefreshView(rec, 2, 0);

@@ -2,16 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
 
-TEST(VoltageChart, FixedAxesAndColouredPhaseSeries)
+namespace {
+
+const qint64 kStart = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)).toMSecsSinceEpoch();
+
+VoltageTrend TrendOf(int samples, qint64 stepMs, double a = 220.0)
+{
+    VoltageTrend trend;
+    for (int i = 0; i < samples; ++i)
+        trend.append({a + i % 3, 221.0, 222.0, QStringLiteral("10:00:00"), kStart + i * stepMs});
+    return trend;
+}
+
+} // namespace
+
+TEST(VoltageChart, ClockTimeAxisFixedVoltageAxisAndColouredPhaseSeries)
 {
     VoltageChart chart;
-    EXPECT_EQ(chart.timeAxis()->min(), 1);
-    EXPECT_EQ(chart.timeAxis()->max(), 120);
     EXPECT_EQ(chart.timeAxis()->titleText(), QStringLiteral("Time"));
+    EXPECT_EQ(chart.timeAxis()->format(), QStringLiteral("hh:mm:ss"));
     EXPECT_EQ(chart.voltageAxis()->min(), 180);
     EXPECT_EQ(chart.voltageAxis()->max(), 300);
     EXPECT_EQ(chart.voltageAxis()->titleText(), QStringLiteral("V"));
@@ -25,26 +40,32 @@ TEST(VoltageChart, FixedAxesAndColouredPhaseSeries)
     EXPECT_EQ(chart.series(2)->pen().color(), QColor(Qt::blue));
     EXPECT_EQ(chart.series(1)->pen().color().hue(), 120);
 
-    // The axes stay put whatever the values.
-    chart.appendSample(400.0, 100.0, 230.0, QStringLiteral("12:00:00"));
+    // The voltage axis stays put whatever the values.
+    VoltageTrend wild;
+    wild.append({400.0, 100.0, 230.0, QStringLiteral("12:00:00"), kStart});
+    chart.showTrend(wild);
     EXPECT_EQ(chart.voltageAxis()->max(), 300);
 }
 
-TEST(VoltageChart, PointsSitAtTheirIndexAndTheGraphRestarts)
+TEST(VoltageChart, PointsSitAtTheirClockTime)
 {
     VoltageChart chart;
-    for (int i = 0; i < 119; ++i)
-        chart.appendSample(220.0 + i % 3, 221.0, 222.0, QStringLiteral("12:00:00"));
-    ASSERT_EQ(chart.series(0)->count(), 119);
-    EXPECT_EQ(chart.series(0)->at(0), QPointF(0.0, 220.0));
-    EXPECT_EQ(chart.series(2)->at(118), QPointF(118.0, 222.0));
+    // A fresh graph spans the minimum from its first sample.
+    chart.showTrend(TrendOf(3, 660));
+    ASSERT_EQ(chart.series(0)->count(), 3);
+    EXPECT_EQ(chart.series(0)->at(1), QPointF(double(kStart + 660), 221.0));
+    EXPECT_EQ(chart.series(2)->at(2), QPointF(double(kStart + 1320), 222.0));
+    EXPECT_EQ(chart.timeAxis()->min().toMSecsSinceEpoch(), kStart);
+    EXPECT_EQ(chart.timeAxis()->max().toMSecsSinceEpoch(), kStart + VoltageChart::kMinSpanMs);
 
-    chart.appendSample(230.0, 231.0, 232.0, QStringLiteral("12:00:01"));
-    for (int phase = 0; phase < 3; ++phase)
-        EXPECT_EQ(chart.series(phase)->count(), 0) << phase;
+    // A longer history stretches the axis to its last sample, gaps included.
+    chart.showTrend(TrendOf(100, 2'000));
+    EXPECT_EQ(chart.series(1)->count(), 100);
+    EXPECT_EQ(chart.timeAxis()->max().toMSecsSinceEpoch(), kStart + 99 * 2'000);
 
-    chart.appendSample(240.0, 241.0, 242.0, QStringLiteral("12:00:02"));
-    EXPECT_EQ(chart.series(1)->at(0), QPointF(0.0, 241.0));
+    // An empty trend clears the lines.
+    chart.showTrend(VoltageTrend());
+    EXPECT_EQ(chart.series(0)->count(), 0);
 }
 
 TEST(VoltageChart, SinglePhaseStillFeedsTheHiddenSeries)
@@ -56,6 +77,6 @@ TEST(VoltageChart, SinglePhaseStillFeedsTheHiddenSeries)
     EXPECT_FALSE(chart.series(1)->isVisible());
     EXPECT_FALSE(chart.series(2)->isVisible());
 
-    chart.appendSample(220.0, 221.0, 222.0, QStringLiteral("12:00:00"));
+    chart.showTrend(TrendOf(1, 660));
     EXPECT_EQ(chart.series(2)->count(), 1);
 }
