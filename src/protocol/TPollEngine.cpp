@@ -12,7 +12,9 @@
 #include "protocol/TEngineState.h"
 #include "protocol/TMModbus.h"
 #include "protocol/TRorizuProtocol.h"
+#include "protocol/TProtocolTraits.h"
 #include "protocol/TSearchCursor.h"
+#include "protocol/TStateFirstScheduler.h"
 #include "protocol/TYdtV31Protocol.h"
 #include "serial/ComPortName.h"
 #include "serial/ECommsError.h"
@@ -167,13 +169,29 @@ void TPollEngine::InstallProtocol(TProtocolSlot slot, std::unique_ptr<TPollProto
 
 TPollProtocol *TPollEngine::SelectedProtocol() const
 {
-    switch (FSettings.PortInfo.Protocol) {
-    case 0: return FProtocols[YdtV31Slot].get();
-    case 1: return FProtocols[RorizuSlot].get();
-    case 2:
-    case 3: return FProtocols[ModbusSlot].get();
-    default: return nullptr;
+    const TProtocolTraits *traits = ProtocolTraits(FSettings.PortInfo.Protocol);
+    return traits ? FProtocols.at(traits->Codec).get() : nullptr;
+}
+
+TPollScheduler &TPollEngine::Scheduler()
+{
+    const TPortInfo &port = FSettings.PortInfo;
+    if (!FScheduler || port.PollMode != FSchedulerMode || port.Protocol != FSchedulerProtocol) {
+        FSchedulerMode = port.PollMode;
+        FSchedulerProtocol = port.Protocol;
+        FStateFirst = nullptr;
+        const TProtocolTraits *traits = ProtocolTraits(port.Protocol);
+        if (port.StateFirst() && traits) {
+            auto stateFirst = std::make_unique<TStateFirstScheduler>(FContext, *traits);
+            FStateFirst = stateFirst.get();
+            FScheduler = std::move(stateFirst);
+        } else {
+            FScheduler = std::make_unique<TRoundScheduler>();
+        }
     }
+    if (FStateFirst)
+        FStateFirst->SetPeriods({port.StatePeriod, port.ParamPeriod, port.LostProbe});
+    return *FScheduler;
 }
 
 TUpsInfo *TPollEngine::RecordOf(int addr) const
@@ -226,6 +244,7 @@ void TPollEngine::PollStep()
             return;
         }
         engine.ReqPending = 0;
+        EndRequest(false);
         return;
     }
 
@@ -254,9 +273,11 @@ void TPollEngine::PollStep()
         // Whatever the protocol was waiting for, it now waits for the reply
         // to this request, which has not been sent yet.
         FRequestSentMs = kNotSent;
-        protocol->BuildRequest();
+        FCurrent = Scheduler().Next(*protocol, FLineClock());
+        FCurrentEnded = FCurrent.Empty();
         NoteRoundBoundary();
-        engine.TxLen = std::clamp(protocol->FrameLength(), 0, TEngineState::TxBufSize);
+        engine.TxLen = std::clamp(static_cast<int>(FCurrent.Frame.size()), 0, TEngineState::TxBufSize);
+        std::memcpy(engine.TxBuf.data(), FCurrent.Frame.constData(), static_cast<std::size_t>(engine.TxLen));
         engine.PollAddr = static_cast<std::uint8_t>(protocol->CurrentAddress());
     }
     if (engine.TxLen > 0) {
@@ -323,6 +344,8 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
         ++FContext.Debug.RepliesValidTotal;
         if (rec) {
             rec->LastReplyMs = QDateTime::currentMSecsSinceEpoch();
+            if (FCurrent.Kind == TRequestKind::State && !FCurrent.Empty())
+                rec->StateReadMs = rec->LastReplyMs;
             NoteValidReply(*rec, FEventLog);
             CheckStateChange(*rec, FEventLog);
             CompareAlarms(*rec, FEventLog);
@@ -362,6 +385,20 @@ void TPollEngine::NoteRoundBoundary()
         FContext.Engine.LastRoundMs = FRoundClock.restart();
     else
         FRoundClock.start();
+    // Every round reads every unit's state once: a round is a state sweep.
+    if (!FStateFirst)
+        FContext.Engine.LastStateSweepMs = FContext.Engine.LastRoundMs;
+}
+
+void TPollEngine::EndRequest(bool answered)
+{
+    if (FCurrentEnded)
+        return;
+    FCurrentEnded = true;
+    if (FScheduler)
+        FScheduler->Ended(FCurrent, answered, FLineClock());
+    if (FStateFirst)
+        FContext.Engine.LastStateSweepMs = FStateFirst->LastStateSweepMs();
 }
 
 void TPollEngine::WriteDataLog(TDateTime time)
@@ -413,6 +450,7 @@ void TPollEngine::AfterBlockAtBusPace(bool validReply)
     TEngineState &engine = FContext.Engine;
     if (validReply && engine.ReqPending != 0) {
         engine.ReqPending = 0;
+        EndRequest(true);
         // Answered once: what arrives before the next request answers nothing.
         FRequestSentMs = kNotSent;
         FPace.StopAwaitingReply();

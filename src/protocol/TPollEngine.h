@@ -4,6 +4,8 @@
 #include "protocol/TBusContext.h"
 #include "protocol/TBusPace.h"
 #include "protocol/TPollProtocol.h"
+#include "protocol/TPollRequest.h"
+#include "protocol/TPollScheduler.h"
 #include "serial/TBusTransport.h"
 
 #include <QByteArray>
@@ -23,6 +25,7 @@ class TBusTransport;
 class TDataLog;
 class TEventLog;
 class TSearchCursor;
+class TStateFirstScheduler;
 struct TDiagCounters;
 struct TSettings;
 struct TUpsInfo;
@@ -45,7 +48,12 @@ struct TUpsInfo;
 // reply asked for may still come. The tick only starts the cycle when
 // nothing is under way.
 //
-// Under both paces a block that began arriving before the request it would
+// With PollMode 2 (state first) the requests go out at the pace of the bus
+// as well, but a scheduler of their own chooses them: every answering
+// unit's state in each sweep, the measurements in the time between (see
+// TStateFirstScheduler).
+//
+// Under every pace a block that began arriving before the request it would
 // answer was sent is no reply to it: it is counted and not decoded.
 class TPollEngine : public QObject {
     Q_OBJECT
@@ -54,7 +62,7 @@ public:
     static constexpr int kTimerInterval = 100; // ms
     static constexpr std::uint8_t kWaitTicks = 10;
 
-    // Which object serves a Protocol setting.
+    // Which object serves a Protocol setting (the codec of its traits).
     enum TProtocolSlot { YdtV31Slot = 0, RorizuSlot = 1, ModbusSlot = 2, kProtocolSlots = 3 };
 
     // PollStepCode values: the branch the last poll step took.
@@ -107,8 +115,12 @@ public:
     // One data log record per online device, in DeviceList order.
     void WriteDataLog(TDateTime time);
 
-    // True while PollMode asks for the pace of the bus.
+    // True while PollMode asks for the pace of the bus (bus pace, state first).
     bool PacedByBus() const;
+    // What chooses the next request under the current PollMode and Protocol.
+    TPollScheduler &Scheduler();
+    // The request last built, for the view and the tests.
+    const TPollRequest &CurrentRequest() const { return FCurrent; }
     // At the pace of the bus: the line is free. Runs the request cycle on
     // until a request is on the line or there is nothing to send.
     void StepAtBusPace();
@@ -179,6 +191,8 @@ private:
     int PortStopBits() const;
     // Times the poll rounds: called after each request was built.
     void NoteRoundBoundary();
+    // The request in flight was answered or given up.
+    void EndRequest(bool answered);
     // The record of an address, or null for one beyond the table (a device
     // file can name addresses the table does not have).
     TUpsInfo *RecordOf(int addr) const;
@@ -200,6 +214,12 @@ private:
     // When the reply to the request on the line is given up at the latest.
     qint64 FReplyDeadlineMs = 0;
     std::array<std::unique_ptr<TPollProtocol>, kProtocolSlots> FProtocols;
+    std::unique_ptr<TPollScheduler> FScheduler;
+    TStateFirstScheduler *FStateFirst = nullptr; // FScheduler when it is one
+    quint8 FSchedulerMode = 0;
+    quint8 FSchedulerProtocol = 0;
+    TPollRequest FCurrent;
+    bool FCurrentEnded = true;
     bool FStarted = false;
     bool FShutDown = false;
     quint32 FRoundsSeen = 0;

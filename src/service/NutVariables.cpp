@@ -3,6 +3,7 @@
 #include "model/CodeTexts.h"
 #include "model/TUpsInfo.h"
 #include "model/UpsInfoRules.h"
+#include "protocol/TProtocolTraits.h"
 #include "service/NutText.h"
 
 #include <QByteArrayList>
@@ -34,13 +35,12 @@ bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
 
 bool IsModbus(quint8 protocol)
 {
-    return protocol == 2 || protocol == 3;
+    return IsModbusProtocol(protocol);
 }
 
-// The ROrizu replies carry no battery charge and no battery currents.
 bool ReportsBatteryCharge(quint8 protocol)
 {
-    return protocol != 1;
+    return ProtocolReportsBatteryCharge(protocol);
 }
 
 int PhaseCount(bool threePhase)
@@ -142,13 +142,7 @@ void AddLoads(std::vector<TVariable> &out, const TUpsInfo &rec, bool threePhase)
 
 QString ProtocolName(quint8 protocol)
 {
-    switch (protocol) {
-    case 0: return QStringLiteral("ydt-v3.1");
-    case 1: return QStringLiteral("rorizu");
-    case 2:
-    case 3: return QStringLiteral("modbus-rtu");
-    default: return {};
-    }
+    return QString::fromLatin1(ProtocolNutName(protocol));
 }
 
 constexpr NutText::TNamedText kDescriptions[] = {

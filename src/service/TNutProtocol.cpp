@@ -3,8 +3,12 @@
 #include "app/TSettings.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
+#include "protocol/TEngineState.h"
 #include "service/NutInstCmds.h"
 #include "service/NutText.h"
+#include "service/StateAge.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -492,7 +496,15 @@ QByteArray TNutProtocol::UpsName(int addr)
 bool TNutProtocol::Online(int addr) const
 {
     const TUpsInfo &rec = FData.UpsInfo[addr];
-    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.State >= 0;
+    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.State >= 0 && !StateStale(rec);
+}
+
+bool TNutProtocol::StateStale(const TUpsInfo &rec) const
+{
+    if (FData.Engine == nullptr)
+        return false;
+    const qint64 now = FData.WallNowMs ? FData.WallNowMs() : QDateTime::currentMSecsSinceEpoch();
+    return StateAge::Stale(rec, now, StateAge::MaxAgeMs(FMaxAge, FData.Engine->LastStateSweepMs));
 }
 
 QByteArrayList TNutProtocol::CommandsOf(int) const

@@ -61,7 +61,7 @@ const char *const kEveryMetric[] = {
     "orvan_battery_runtime_seconds", "orvan_battery_charge_current_amperes",
     "orvan_battery_discharge_current_amperes", "orvan_last_reply_timestamp_seconds",
     "orvan_bus_frames_sent_total", "orvan_bus_replies_valid_total", "orvan_bus_replies_invalid_total",
-    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up",
+    "orvan_bus_round_seconds", "orvan_bus_state_sweep_seconds", "orvan_port_open", "orvan_port_link_up",
 };
 
 struct MetricsTextTest : HttpDataFixture, ::testing::Test {
@@ -86,6 +86,7 @@ struct MetricsTextTest : HttpDataFixture, ::testing::Test {
         Debug.RepliesInvalidTotal = 3;
         Debug.SendCnt = 7; // the Trace window's counter, cleared by hand
         Engine.LastRoundMs = 1250;
+        Engine.LastStateSweepMs = 1250;
     }
 };
 
@@ -116,6 +117,7 @@ TEST_F(MetricsTextTest, AnOnlineUnitShowsEveryValueInBaseUnitsWithPhases)
         {"orvan_bus_replies_valid_total", "100"},
         {"orvan_bus_replies_invalid_total", "3"},
         {"orvan_bus_round_seconds", "1.25"},
+        {"orvan_bus_state_sweep_seconds", "1.25"},
         {"orvan_port_open", "1"},
         {"orvan_port_link_up", "1"},
     };
@@ -186,6 +188,7 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     Settings.PortInfo.Protocol = 1; // ROrizu: no battery charge, no currents
     Settings.Language = 1;
     Engine.LastRoundMs = -1;
+    Engine.LastStateSweepMs = -1;
     const ParsedMetrics m(MetricsText(Data));
     for (const char *name : {"orvan_battery_charge_ratio", "orvan_battery_charge_current_amperes",
                              "orvan_battery_discharge_current_amperes"}) {
@@ -195,6 +198,7 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     EXPECT_TRUE(m.HasAnyOf("orvan_battery_runtime_seconds", "address=\"1\""));
     EXPECT_TRUE(m.Series.count("orvan_alarm_active{" + std::string(kUnit1) + ",code=\"25\",text=\"市电电压异常\"}"));
     EXPECT_FALSE(m.Series.count("orvan_bus_round_seconds")); // no round has ended yet
+    EXPECT_FALSE(m.Series.count("orvan_bus_state_sweep_seconds"));
 }
 
 } // namespace
