@@ -33,18 +33,6 @@ namespace {
 
 constexpr std::uint8_t kLedOn = 3;
 constexpr std::uint8_t kPending = 255;
-constexpr double kMsPerDay = 86400000.0;
-
-// Whole seconds between two stamps, without sign. Saturates rather than
-// wrapping: the first tick after start measures from day 0, more than a
-// 32-bit count of seconds.
-std::int32_t WholeSecondsBetween(TDateTime a, TDateTime b)
-{
-    const double ms = std::round(std::fabs(b - a) * kMsPerDay);
-    const double seconds = std::floor(ms / 1000.0);
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::min(seconds, kMax));
-}
 
 } // namespace
 
@@ -55,7 +43,7 @@ TPollEngine::TPollEngine(const TBusContext &context, TSettings &settings, TEvent
     , FContext(context)
     , FSettings(settings)
     , FEventLog(eventLog)
-    , FDataLog(dataLog)
+    , FDataLogTimer(dataLog, context.DeviceList, context.UpsInfo)
     , FDiagCounters(diagCounters)
     , FClock(std::move(clock))
     , FLineClock(LineClockMs)
@@ -215,14 +203,7 @@ void TPollEngine::Timer1Timer()
     }
     if (TraceVisible)
         emit traceRefreshDue();
-    if (FSettings.RecInterval > 0) {
-        const TDateTime now = FClock();
-        LogElapsed = WholeSecondsBetween(LastLogTime, now);
-        if (LogElapsed >= FSettings.RecInterval / 10) {
-            LastLogTime = TruncateToSecond(now);
-            WriteDataLog(LastLogTime);
-        }
-    }
+    FDataLogTimer.Tick(FClock(), FSettings.RecInterval);
     emit timerStepDone();
 }
 
@@ -399,16 +380,6 @@ void TPollEngine::EndRequest(bool answered)
         FScheduler->Ended(FCurrent, answered, FLineClock());
     if (FStateFirst)
         FContext.Engine.LastStateSweepMs = FStateFirst->LastStateSweepMs();
-}
-
-void TPollEngine::WriteDataLog(TDateTime time)
-{
-    const TDeviceList &devices = FContext.DeviceList;
-    for (int position = 1; position <= devices.Count(); ++position) {
-        const TUpsInfo *rec = RecordOf(devices.At(position)->Addr);
-        if (rec && rec->LinkState == kLinkOnline)
-            FDataLog.AppendRecord(TDataRec::FromUpsInfo(time, *rec));
-    }
 }
 
 bool TPollEngine::PacedByBus() const

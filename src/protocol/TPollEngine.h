@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/DateTime.h"
+#include "log/TDataLogTimer.h"
 #include "protocol/TBusContext.h"
 #include "protocol/TBusPace.h"
 #include "protocol/TPollProtocol.h"
@@ -34,9 +35,11 @@ struct TUpsInfo;
 // build a request with the selected protocol, send it on the next tick, wait
 // 10 ticks, resend while MaxReSend allows, give up, build the next. Every
 // received block is decoded by the same protocol and, when valid, runs the
-// link supervision and change detection of the record of PollAddr. The
-// engine also writes the periodic data log. Everything runs on the main
-// thread. The Trace window is a view on this object.
+// link supervision and change detection of the record of PollAddr. What
+// goes out next is the scheduler's choice (TPollScheduler), what it is the
+// protocol's; the engine sends it. Its tick also runs the data log's timer.
+// Everything runs on the main thread. The Trace window is a view on this
+// object.
 //
 // With PollMode 1 the bus sets the pace instead: the same request cycle
 // (PollStep) runs whenever the line is free rather than on the tick. A
@@ -101,7 +104,7 @@ public:
     bool PortOpened() const;
 
     // One timer tick: diagnostic counters, a poll step while the port is
-    // open, the data log at its interval.
+    // open, the data log's timer.
     void Timer1Timer();
     // One step of the request state machine.
     void PollStep();
@@ -112,8 +115,9 @@ public:
     // Hands a frame to the serial port; used by the poll step and by the
     // Trace window's manual send.
     void SendFrame(const std::uint8_t *data, int length);
-    // One data log record per online device, in DeviceList order.
-    void WriteDataLog(TDateTime time);
+    // The data log's own timing, run on the engine's tick.
+    TDataLogTimer &DataLogTimer() { return FDataLogTimer; }
+    const TDataLogTimer &DataLogTimer() const { return FDataLogTimer; }
 
     // True while PollMode asks for the pace of the bus (bus pace, state first).
     bool PacedByBus() const;
@@ -151,8 +155,6 @@ public:
     const TDiagCounters &DiagCounters() const { return FDiagCounters; }
 
     bool TraceVisible = false;
-    TDateTime LastLogTime = 0;
-    std::int32_t LogElapsed = 0; // whole seconds since the last data log run
 
 signals:
     void frameSent(const QByteArray &frame);
@@ -200,7 +202,7 @@ private:
     TBusContext FContext;
     TSettings &FSettings;
     TEventLog &FEventLog;
-    TDataLog &FDataLog;
+    TDataLogTimer FDataLogTimer;
     TDiagCounters &FDiagCounters;
     TClock FClock;
     TSearchCursor *FSearchCursor = nullptr;

@@ -70,6 +70,18 @@ std::optional<TStateFirstScheduler::TPlan> TStateFirstScheduler::Plan(qint64 now
         if (Answering(plan.Addr))
             return plan;
     }
+    for (auto retry = FRetries.begin(); retry != FRetries.end(); ++retry) {
+        if (retry->DueMs > nowMs)
+            continue;
+        const std::uint16_t addr = retry->Addr;
+        FRetries.erase(retry);
+        if (!Answering(addr))
+            break;
+        QueueState(addr, true);
+        const TPlan plan = FQueued.front();
+        FQueued.pop_front();
+        return plan;
+    }
     if (std::optional<TPlan> probe = DueProbe(nowMs))
         return probe;
     if (AnsweringUnits() == 0)
@@ -102,10 +114,18 @@ void TStateFirstScheduler::PlanEnded(const TPlan &plan, bool answered, qint64 no
     if (!Answering(plan.Addr))
         return;
     // A probe answered: the unit is back, and its state is what matters.
-    // A request left unanswered: ask the state again at once, until the
-    // unit answers or its link is given up as lost.
-    if ((answered && plan.Kind == TRequestKind::Probe) || !answered)
+    if (answered && plan.Kind == TRequestKind::Probe)
         QueueState(plan.Addr, true);
+    // A request left unanswered: ask the state again shortly, until the unit
+    // answers or its link is given up as lost. Not at once: what kept the
+    // reply from arriving (a reply late or sent twice) may still be on the
+    // line.
+    if (!answered) {
+        FRetries.erase(std::remove_if(FRetries.begin(), FRetries.end(),
+                                      [&](const TRetry &r) { return r.Addr == plan.Addr; }),
+                       FRetries.end());
+        FRetries.push_back({nowMs + kRetryDelayMs, plan.Addr});
+    }
 }
 
 void TStateFirstScheduler::CommandEnded(std::uint16_t addr, qint64 nowMs)

@@ -29,8 +29,9 @@ struct TStateFirstPeriods {
 // is read when a unit comes online, right after a command to it and every
 // ParamPeriod. A unit whose link is lost gets one probe every LostProbe
 // seconds, and its first valid reply brings its state at once. A unit that
-// leaves a request unanswered is asked its state again at once, so that the
-// link supervision counts its silence in seconds rather than in sweeps.
+// leaves a request unanswered is asked its state again a second later, so
+// that the link supervision counts its silence in seconds rather than in
+// sweeps.
 //
 // Commands, search probes and manual send go first, as in the other modes.
 class TStateFirstScheduler : public TPollScheduler {
@@ -48,6 +49,8 @@ public:
     static constexpr double kMaxMeasurementShare = 0.5;
     // A sweep aims this far inside StatePeriod, for the jitter of the line.
     static constexpr double kSweepMargin = 0.9;
+    // After an unanswered request the unit's state is asked again this much later.
+    static constexpr qint64 kRetryDelayMs = 1000;
 
     TStateFirstScheduler(const TBusContext &context, const TProtocolTraits &traits);
 
@@ -104,6 +107,11 @@ private:
     std::vector<std::uint8_t> FStateSteps;
     std::array<TUnit, 256> FUnits{};
     std::deque<TPlan> FQueued; // asked next, before anything else
+    struct TRetry {
+        qint64 DueMs;
+        std::uint16_t Addr;
+    };
+    std::vector<TRetry> FRetries; // units whose state is asked again, in the order they failed
     TCursor FState;
     TCursor FMeasure;
     std::uint8_t FPollSteps = 0;

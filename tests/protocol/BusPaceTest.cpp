@@ -186,7 +186,8 @@ TEST(BusPaceTest, StateFirstSeesEveryChangeAndKeepsTheLinkSupervision)
             },
             30000));
         if (modbus) {
-            EXPECT_GT(bus.Unit(2).Para.VoltLevel, 0) << "parameters read on coming online";
+            EXPECT_TRUE(WaitUntil([&] { return bus.Unit(2).Para.VoltLevel > 0; }, 30000))
+                << "parameters read on coming online";
         }
         EXPECT_GT(bus.Unit(2).StateReadMs, 0);
 
