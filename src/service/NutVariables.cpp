@@ -19,12 +19,6 @@ namespace {
 
 constexpr quint8 kEnglish = 0;
 
-// Alarm codes by what they say about the unit, across the three protocol
-// families (Modbus and YD/T words, ROrizu items).
-constexpr std::initializer_list<qint32> kLowBatteryAlarms = {21, 23, 67, 206, 209};
-constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
-constexpr std::initializer_list<qint32> kReplaceBatteryAlarms = {64, 144};
-
 bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
 {
     const auto end = rec.AlarmList.begin() + std::min<int>(rec.AlarmCount, kAlarmListSize);
@@ -140,11 +134,6 @@ void AddLoads(std::vector<TVariable> &out, const TUpsInfo &rec, bool threePhase)
         AddNumber(out, "ups.L" + QByteArray::number(phase + 1) + ".load", rec.LoadPercent[phase], 0);
 }
 
-QString ProtocolName(quint8 protocol)
-{
-    return QString::fromLatin1(ProtocolNutName(protocol));
-}
-
 constexpr NutText::TNamedText kDescriptions[] = {
     {"battery.charge", "Battery charge (percent)"},
     {"battery.current", "Battery current (A), positive while charging, negative while discharging"},
@@ -178,6 +167,11 @@ constexpr NutText::TNamedText kDescriptions[] = {
 };
 
 } // namespace
+
+QString ProtocolName(quint8 protocol)
+{
+    return QString::fromLatin1(ProtocolNutName(protocol));
+}
 
 void TPhases::Note(const TUpsInfo &rec)
 {
