@@ -7,7 +7,8 @@
 //
 // Devices 1 to --devices are listed; --dead of them, spread over the list,
 // have no unit behind them. Once every answering unit is online with its
-// state logged, and a minute on, --changes units chosen at random go on
+// state logged, and once the parameter blocks read on coming online are
+// behind (Modbus with state first; a minute otherwise), --changes units chosen at random go on
 // battery at random moments within --window seconds (the simulator's
 // --commands input). The program prints:
 //   - the median and worst seconds from a change (the command written to
@@ -179,7 +180,20 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 allOnlineMs = clock.elapsed();
-    RunUntil([] { return false; }, 60000); // the parameters of the start are read
+    // The parameter blocks every unit has read on coming online (Modbus)
+    // are behind before the changes begin: what follows is the steady state.
+    RunUntil(
+        [&] {
+            if (!modbus || mode != 2)
+                return false;
+            for (int addr : answering)
+                if (bus.UpsInfo[addr].Para.VoltLevel == 0)
+                    return false;
+            return true;
+        },
+        modbus && mode == 2 ? 600000 : 60000);
+    RunUntil([] { return false; }, 10000);
+    const qint64 steadyMs = clock.elapsed();
 
     // The changes: units and moments at random.
     std::vector<int> pool = answering;
@@ -282,7 +296,8 @@ int main(int argc, char **argv)
     std::printf("%s, PollMode %d, %d devices, %d answering, %d dead, %d baud, turnaround %d ms\n",
                 modbus ? "Modbus RTU" : "YD/T V3.1", mode, devices, static_cast<int>(answering.size()), dead, baud,
                 turnaroundMs);
-    std::printf("  start to every unit online with its state: %.1f s\n", allOnlineMs / 1000.0);
+    std::printf("  start to every unit online with its state: %.1f s; changes from %.1f s on\n",
+                allOnlineMs / 1000.0, steadyMs / 1000.0);
     std::printf("  change to event, %d of %d units seen: median %.1f s, worst %.1f s\n",
                 static_cast<int>(delays.size()), static_cast<int>(plan.size()), Median(delays), worst);
     std::printf("  limit (one state sweep's wire time): %.1f s; worst / limit %.2f; last state sweep measured %.1f s\n",
