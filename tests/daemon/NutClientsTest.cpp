@@ -192,7 +192,8 @@ TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)
             return upsmonOutput.contains(text);
         }, 60000);
     };
-    ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("monuser@127.0.0.1 logged in to ups1"))) << Daemon.Output().toStdString();
+    ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("monuser@127.0.0.1 logged in to ups1")))
+        << Daemon.Output().toStdString() << (upsmonOutput += upsmon.readAll()).toStdString();
 
     ASSERT_TRUE(Sim.Command(QStringLiteral("1:mains=0"))) << Sim.ErrorText().toStdString();
     EXPECT_TRUE(upsmonSays("on battery")) << upsmonOutput.toStdString();
