@@ -1,10 +1,11 @@
 #include "app/MainCommandRules.h"
 
 #include "model/TUpsInfo.h"
+#include "protocol/TProtocolTraits.h"
 
 bool ControlCommandsVisible(quint8 protocol)
 {
-    return protocol == 2 || protocol == 3;
+    return IsModbusProtocol(protocol);
 }
 
 bool DeviceCommandsEnabled(qint32 selectedTreeIndex)

@@ -61,12 +61,13 @@ qint32 BaudRateFromText(const QString &text)
 
 QStringList PollModeItems(bool chinese)
 {
-    return {LanguageText(chinese, "固定节拍", "Fixed pace"), LanguageText(chinese, "总线节拍", "Pace of the bus")};
+    return {LanguageText(chinese, "固定节拍", "Fixed pace"), LanguageText(chinese, "总线节拍", "Pace of the bus"),
+            LanguageText(chinese, "状态优先", "State first")};
 }
 
 int PollModeIndex(quint8 pollMode)
 {
-    return pollMode == 1 ? 1 : 0;
+    return pollMode == TPortInfo::kPollBusPace || pollMode == TPortInfo::kPollStateFirst ? pollMode : 0;
 }
 
 QStringList SystemSerialDevices()
@@ -126,5 +127,5 @@ void ApplySoftwareChoices(TSettings &settings, const TSoftwareChoices &choices)
     port.BaudRate = BaudRateFromText(choices.BaudText);
     port.Protocol = ProtocolFromItem(choices.ProtocolIndex, port.Protocol);
     port.AutoStart = choices.AutoStart;
-    port.PollMode = choices.PollModeIndex == 1 ? 1 : 0;
+    port.PollMode = static_cast<quint8>(PollModeIndex(static_cast<quint8>(choices.PollModeIndex)));
 }

@@ -43,9 +43,9 @@ int ProtocolItemIndex(quint8 protocol);
 quint8 ProtocolFromItem(int index, quint8 stored);
 
 // The paces of polling the window offers, in list order: the fixed pace
-// (PollMode 0) and the pace of the bus (PollMode 1).
+// (PollMode 0), the pace of the bus (PollMode 1) and state first (PollMode 2).
 QStringList PollModeItems(bool chinese);
-// The entry that shows a stored PollMode: any value but 1 is the fixed pace.
+// The entry that shows a stored PollMode: any value but 1 and 2 is the fixed pace.
 int PollModeIndex(quint8 pollMode);
 
 // What the window's save button stores in memory.

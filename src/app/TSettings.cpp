@@ -162,6 +162,12 @@ void LoadSettings(TSettings &settings, const QString &path)
     // one lets a silent unit hold the whole round.
     port.ReplyTimeout = std::clamp(ReadInt(ini, kCommMast, "ReplyTimeout", defaults.ReplyTimeout),
                                    TPortInfo::kMinReplyTimeout, TPortInfo::kMaxReplyTimeout);
+    port.StatePeriod = std::clamp(ReadInt(ini, kCommMast, "StatePeriod", defaults.StatePeriod),
+                                  TPortInfo::kMinStatePeriod, TPortInfo::kMaxStatePeriod);
+    port.ParamPeriod = std::clamp(ReadInt(ini, kCommMast, "ParamPeriod", defaults.ParamPeriod),
+                                  TPortInfo::kMinParamPeriod, TPortInfo::kMaxParamPeriod);
+    port.LostProbe = std::clamp(ReadInt(ini, kCommMast, "LostProbe", defaults.LostProbe),
+                                TPortInfo::kMinLostProbe, TPortInfo::kMaxLostProbe);
 
     const TSettings settingDefaults;
     settings.Language = ReadByte(ini, kLanguage, "Language", settingDefaults.Language);
@@ -199,6 +205,11 @@ void SaveSettings(const TSettings &settings, const QString &path)
     WriteInt(ini, kCommMast, "CommLostCnt", port.CommLostCnt);
     WriteInt(ini, kCommMast, "PollMode", port.PollMode);
     WriteInt(ini, kCommMast, "ReplyTimeout", port.ReplyTimeout);
+    WriteInt(ini, kCommMast, "StatePeriod",
+             std::clamp(port.StatePeriod, TPortInfo::kMinStatePeriod, TPortInfo::kMaxStatePeriod));
+    WriteInt(ini, kCommMast, "ParamPeriod",
+             std::clamp(port.ParamPeriod, TPortInfo::kMinParamPeriod, TPortInfo::kMaxParamPeriod));
+    WriteInt(ini, kCommMast, "LostProbe", std::clamp(port.LostProbe, TPortInfo::kMinLostProbe, TPortInfo::kMaxLostProbe));
     WriteInt(ini, kLanguage, "Language", settings.Language);
     WriteInt(ini, kDataLog, "RecInterval", settings.RecInterval);
 

@@ -1,19 +1,11 @@
 #include "protocol/BusTransports.h"
 
 #include "app/TPortInfo.h"
+#include "protocol/TProtocolTraits.h"
 #include "serial/ComPortName.h"
 #include "serial/ECommsError.h"
 #include "serial/TComm.h"
 #include "serial/TNetworkTransport.h"
-
-namespace {
-
-bool IsModbusProtocol(quint8 protocol)
-{
-    return protocol == 2 || protocol == 3;
-}
-
-} // namespace
 
 std::unique_ptr<TBusTransport> MakeBusTransport(const TPortInfo &port)
 {

@@ -4,45 +4,73 @@
 #include "model/TUpsInfoTable.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TEngineState.h"
+#include "protocol/TProtocolTraits.h"
 
-TAsciiProtocol::TAsciiProtocol(const TBusContext &context, std::uint8_t version,
+TAsciiProtocol::TAsciiProtocol(const TBusContext &context, std::uint8_t protocol, std::uint8_t version,
                                const TCommandCodes &commands)
     : FContext(context)
+    , FProtocol(protocol)
     , FVersion(version)
     , FCommands(commands)
 {
     FRecord = FContext.UpsInfo.Find(FCurAddr);
 }
 
-void TAsciiProtocol::BuildRequest()
+void TAsciiProtocol::NoteUnanswered()
 {
-    TEngineState &engine = FContext.Engine;
-
     // The request on the line got no reply that was taken: one may still
     // come, late.
     if (FRequestKind != 0)
         FReplyLengths.GivenUp(FCurAddr, FRequestKind);
-    if (engine.SearchMode != 0) {
-        FCurAddr = engine.SearchAddr;
-        FRequestKind = kStatusKind;
-    } else if (engine.ManualSendMode != 0) {
+}
+
+TPollRequest TAsciiProtocol::BuildSearchProbe(std::uint16_t addr)
+{
+    NoteUnanswered();
+    FCurAddr = addr;
+    FRequestKind = kStatusKind;
+    return Build(TRequestKind::Search);
+}
+
+TPollRequest TAsciiProtocol::BuildPoll(std::uint16_t addr, std::uint8_t step)
+{
+    if (step < 1 || step > kSteps)
+        return {};
+    NoteUnanswered();
+    FCurAddr = addr;
+    FRecord = FContext.UpsInfo.Find(FCurAddr);
+    FRequestKind = step;
+    return Build(ProtocolTraits(FProtocol)->Steps[step - 1]);
+}
+
+TPollRequest TAsciiProtocol::BuildRequest()
+{
+    TEngineState &engine = FContext.Engine;
+
+    if (engine.SearchMode != 0)
+        return BuildSearchProbe(engine.SearchAddr);
+    if (engine.ManualSendMode != 0) {
         FFrameLength = 0;
-        return;
-    } else {
-        FRecord = FContext.UpsInfo.Find(FCurAddr);
-        engine.ReqSteps = (FRecord == nullptr || FRecord->LinkState == kLinkLost) ? 1 : 5;
-        ++engine.ReqStep;
-        // ReqStep is shared engine state; whatever it held, the kind built
-        // must be one of the five commands.
-        if (engine.ReqStep > engine.ReqSteps || engine.ReqStep == 0) {
-            engine.ReqStep = 1;
-            FContext.DeviceList.NextPollDevice();
-            FCurAddr = FContext.DeviceList.PollAddr();
-        }
-        FRequestKind = engine.ReqStep;
+        return {};
     }
-    FFrameLength = TAsciiFrame::BuildRequest(engine.TxBuf.data(), FVersion, FCurAddr,
-                                             FCommands[FRequestKind - 1]);
+    FRecord = FContext.UpsInfo.Find(FCurAddr);
+    engine.ReqSteps = (FRecord == nullptr || FRecord->LinkState == kLinkLost) ? 1 : kSteps;
+    ++engine.ReqStep;
+    // ReqStep is shared engine state; whatever it held, the kind built
+    // must be one of the five commands.
+    if (engine.ReqStep > engine.ReqSteps || engine.ReqStep == 0) {
+        engine.ReqStep = 1;
+        FContext.DeviceList.NextPollDevice();
+        FCurAddr = FContext.DeviceList.PollAddr();
+    }
+    return BuildPoll(FCurAddr, engine.ReqStep);
+}
+
+TPollRequest TAsciiProtocol::Build(TRequestKind kind)
+{
+    std::uint8_t frame[TAsciiFrame::kRequestLength];
+    FFrameLength = TAsciiFrame::BuildRequest(frame, FVersion, FCurAddr, FCommands[FRequestKind - 1]);
+    return {FCurAddr, QByteArray(reinterpret_cast<const char *>(frame), FFrameLength), kind};
 }
 
 bool TAsciiProtocol::DecodeReply(const std::uint8_t *buffer, int length)

@@ -19,8 +19,12 @@ class TAsciiProtocol : public TPollProtocol {
 public:
     // The status command's kind, which is also the search probe.
     static constexpr std::uint8_t kStatusKind = 2;
+    static constexpr std::uint8_t kSteps = 5;
 
-    void BuildRequest() override;
+    TPollRequest BuildRequest() override;
+    TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) override;
+    TPollRequest BuildSearchProbe(std::uint16_t addr) override;
+    std::uint8_t PollSteps() const override { return kSteps; }
     bool DecodeReply(const std::uint8_t *buffer, int length) override;
     int FrameLength() const override { return FFrameLength; }
     std::uint16_t CurrentAddress() const override { return FCurAddr; }
@@ -35,7 +39,8 @@ public:
 protected:
     using TCommandCodes = std::array<std::uint8_t, 5>; // CID2 by ReqStep - 1
 
-    TAsciiProtocol(const TBusContext &context, std::uint8_t version, const TCommandCodes &commands);
+    TAsciiProtocol(const TBusContext &context, std::uint8_t protocol, std::uint8_t version,
+                   const TCommandCodes &commands);
 
     // Stores what a valid reply to a request of this kind carries. Fields
     // whose positions lie beyond the reply's INFO keep their values.
@@ -45,12 +50,19 @@ protected:
     virtual bool DecodeInfo(std::uint8_t kind, const TAsciiFrame &reply, TUpsInfo &rec) = 0;
 
 private:
+    // The frame of this request kind to the current address.
+    TPollRequest Build(TRequestKind kind);
+    // Before the next request: tells the reply lengths that the one before
+    // went unanswered, when no reply to it was taken.
+    void NoteUnanswered();
+
     // A valid frame that answers another command than the one asked is
     // turned away and counted; true when this one is such a frame.
     bool IsStrayReply(const TAsciiFrame &reply);
 
     TBusContext FContext;
     TAsciiReplyLengths FReplyLengths;
+    std::uint8_t FProtocol;
     std::uint8_t FVersion;
     TCommandCodes FCommands;
     TUpsInfo *FRecord = nullptr; // none for an address beyond the table

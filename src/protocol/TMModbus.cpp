@@ -9,6 +9,7 @@
 #include "protocol/TCommDebug.h"
 #include "protocol/TCommandQueue.h"
 #include "protocol/TEngineState.h"
+#include "protocol/TProtocolTraits.h"
 
 #include <QByteArrayView>
 
@@ -34,6 +35,8 @@ constexpr std::array<TReadRequest, 5> kPollRequests = {{
 constexpr TReadRequest kSearchProbe = kPollRequests[0];
 
 const QString kFiveStepModel = QStringLiteral("QMX960LD");
+
+constexpr quint8 kModbusProtocol = 2;
 
 // Address, function and CRC: nothing shorter can be a reply.
 constexpr int kMinReplyLength = 4;
@@ -80,29 +83,53 @@ void TMModbus::SelectRecord(std::uint16_t addr)
     FRecord = FContext.UpsInfo.Find(addr);
 }
 
-void TMModbus::BuildRequest()
+std::uint8_t TMModbus::PollSteps() const
 {
-    TEngineState &engine = FContext.Engine;
+    return FContext.ModelName == kFiveStepModel ? 5 : 4;
+}
 
-    if (engine.SearchMode != 0) {
-        FCurAddr = engine.SearchAddr;
-        SetFrame(FCurAddr, kSearchProbe.FuncCode, kSearchProbe.StartReg, kSearchProbe.RegCount);
-        return;
-    }
-    if (engine.ManualSendMode != 0) {
-        FFrameLength = 0;
-        return;
-    }
+TPollRequest TMModbus::BuildSearchProbe(std::uint16_t addr)
+{
+    FCurAddr = addr;
+    return SetFrame(FCurAddr, kSearchProbe.FuncCode, kSearchProbe.StartReg, kSearchProbe.RegCount,
+                    TRequestKind::Search);
+}
+
+std::optional<TPollRequest> TMModbus::BuildCommand()
+{
     const auto command = FContext.CmdQueue.TakeNext();
     // A command for no device (selected as address 0) is dropped: a write
     // to the broadcast address would reach every unit on the bus.
-    if (command && TDeviceNode::IsBusAddress(command->Addr)) {
-        engine.PollAddr = command->Addr;
-        FCurAddr = command->Addr;
-        SelectRecord(FCurAddr);
-        SetFrame(FCurAddr, command->FuncCode, command->StartReg, command->RegCount);
-        return;
+    if (!command || !TDeviceNode::IsBusAddress(command->Addr))
+        return std::nullopt;
+    FCurAddr = command->Addr;
+    SelectRecord(FCurAddr);
+    return SetFrame(FCurAddr, command->FuncCode, command->StartReg, command->RegCount, TRequestKind::Command);
+}
+
+TPollRequest TMModbus::BuildPoll(std::uint16_t addr, std::uint8_t step)
+{
+    if (step < 1 || step > kPollRequests.size())
+        return {};
+    FCurAddr = addr;
+    SelectRecord(FCurAddr);
+    const TReadRequest &request = kPollRequests[step - 1];
+    return SetFrame(FCurAddr, request.FuncCode, request.StartReg, request.RegCount,
+                    ProtocolTraits(kModbusProtocol)->Steps[step - 1]);
+}
+
+TPollRequest TMModbus::BuildRequest()
+{
+    TEngineState &engine = FContext.Engine;
+
+    if (engine.SearchMode != 0)
+        return BuildSearchProbe(engine.SearchAddr);
+    if (engine.ManualSendMode != 0) {
+        FFrameLength = 0;
+        return {};
     }
+    if (std::optional<TPollRequest> command = BuildCommand())
+        return *command;
 
     SelectRecord(FCurAddr);
     engine.ReqSteps = FRecord ? RequestStepsFor(*FRecord, FContext.ModelName) : 1;
@@ -112,24 +139,24 @@ void TMModbus::BuildRequest()
         FContext.DeviceList.NextPollDevice();
         FCurAddr = FContext.DeviceList.PollAddr();
     }
-    const TReadRequest &request = kPollRequests[engine.ReqStep - 1];
-    SetFrame(FCurAddr, request.FuncCode, request.StartReg, request.RegCount);
+    return BuildPoll(FCurAddr, engine.ReqStep);
 }
 
-void TMModbus::SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::uint32_t startReg,
-                        std::uint32_t regCount)
+TPollRequest TMModbus::SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::uint32_t startReg,
+                                std::uint32_t regCount, TRequestKind kind)
 {
     FFrameAddr = static_cast<std::uint8_t>(addr);
     FFuncCode = funcCode;
     FStartReg = static_cast<std::int32_t>(startReg);
     FRegCount = static_cast<std::int32_t>(regCount);
     BuildFrame();
+    return {addr, QByteArray(reinterpret_cast<const char *>(FFrame.data()), FFrameLength), kind};
 }
 
 void TMModbus::BuildFrame()
 {
     FFrameLength = 0;
-    std::uint8_t *tx = FContext.Engine.TxBuf.data();
+    std::uint8_t *tx = FFrame.data();
     const auto start = static_cast<std::uint32_t>(FStartReg);
     const auto count = static_cast<std::uint32_t>(FRegCount);
     int length = 0;
@@ -150,7 +177,7 @@ void TMModbus::BuildFrame()
         length = 6;
         break;
     case 16:
-        // A longer write would run past the transmit buffer.
+        // A longer write would run past the frame buffer.
         if (count > kMaxWriteRegisters)
             return;
         PutWord(tx + 4, count);

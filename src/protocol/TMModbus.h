@@ -3,6 +3,7 @@
 #include "protocol/TBusContext.h"
 #include "protocol/TPollProtocol.h"
 
+#include <array>
 #include <cstdint>
 
 struct TUpsInfo;
@@ -23,7 +24,11 @@ public:
 
     explicit TMModbus(const TBusContext &context);
 
-    void BuildRequest() override;
+    TPollRequest BuildRequest() override;
+    TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) override;
+    TPollRequest BuildSearchProbe(std::uint16_t addr) override;
+    std::optional<TPollRequest> BuildCommand() override;
+    std::uint8_t PollSteps() const override;
     bool DecodeReply(const std::uint8_t *buffer, int length) override;
     int FrameLength() const override { return FFrameLength; }
     std::uint16_t CurrentAddress() const override { return FCurAddr; }
@@ -46,8 +51,8 @@ public:
     std::uint16_t WriteValue(std::uint32_t reg) const;
 
 private:
-    void SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::uint32_t startReg,
-                  std::uint32_t regCount);
+    TPollRequest SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::uint32_t startReg,
+                          std::uint32_t regCount, TRequestKind kind);
     void BuildFrame();
     void SelectRecord(std::uint16_t addr);
     void StoreRegister(std::uint32_t reg, std::uint16_t value);
@@ -62,4 +67,5 @@ private:
     std::uint8_t FFuncCode = 0;
     std::int32_t FStartReg = 0;
     std::int32_t FRegCount = 0;
+    std::array<std::uint8_t, kMaxWriteRegisters * 2 + 9> FFrame{};
 };

@@ -13,7 +13,9 @@
 #include "protocol/TEngineState.h"
 #include "protocol/TMModbus.h"
 #include "protocol/TRorizuProtocol.h"
+#include "protocol/TProtocolTraits.h"
 #include "protocol/TSearchCursor.h"
+#include "protocol/TStateFirstScheduler.h"
 #include "protocol/TYdtV31Protocol.h"
 #include "serial/ComPortName.h"
 #include "serial/ECommsError.h"
@@ -33,18 +35,6 @@ namespace {
 
 constexpr std::uint8_t kLedOn = 3;
 constexpr std::uint8_t kPending = 255;
-constexpr double kMsPerDay = 86400000.0;
-
-// Whole seconds between two stamps, without sign. Saturates rather than
-// wrapping: the first tick after start measures from day 0, more than a
-// 32-bit count of seconds.
-std::int32_t WholeSecondsBetween(TDateTime a, TDateTime b)
-{
-    const double ms = std::round(std::fabs(b - a) * kMsPerDay);
-    const double seconds = std::floor(ms / 1000.0);
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::min(seconds, kMax));
-}
 
 } // namespace
 
@@ -55,7 +45,7 @@ TPollEngine::TPollEngine(const TBusContext &context, TSettings &settings, TEvent
     , FContext(context)
     , FSettings(settings)
     , FEventLog(eventLog)
-    , FDataLog(dataLog)
+    , FDataLogTimer(dataLog, context.DeviceList, context.UpsInfo)
     , FDiagCounters(diagCounters)
     , FClock(std::move(clock))
     , FLineClock(LineClockMs)
@@ -176,13 +166,29 @@ void TPollEngine::InstallProtocol(TProtocolSlot slot, std::unique_ptr<TPollProto
 
 TPollProtocol *TPollEngine::SelectedProtocol() const
 {
-    switch (FSettings.PortInfo.Protocol) {
-    case 0: return FProtocols[YdtV31Slot].get();
-    case 1: return FProtocols[RorizuSlot].get();
-    case 2:
-    case 3: return FProtocols[ModbusSlot].get();
-    default: return nullptr;
+    const TProtocolTraits *traits = ProtocolTraits(FSettings.PortInfo.Protocol);
+    return traits ? FProtocols.at(traits->Codec).get() : nullptr;
+}
+
+TPollScheduler &TPollEngine::Scheduler()
+{
+    const TPortInfo &port = FSettings.PortInfo;
+    if (!FScheduler || port.PollMode != FSchedulerMode || port.Protocol != FSchedulerProtocol) {
+        FSchedulerMode = port.PollMode;
+        FSchedulerProtocol = port.Protocol;
+        FStateFirst = nullptr;
+        const TProtocolTraits *traits = ProtocolTraits(port.Protocol);
+        if (port.StateFirst() && traits) {
+            auto stateFirst = std::make_unique<TStateFirstScheduler>(FContext, *traits);
+            FStateFirst = stateFirst.get();
+            FScheduler = std::move(stateFirst);
+        } else {
+            FScheduler = std::make_unique<TRoundScheduler>();
+        }
     }
+    if (FStateFirst)
+        FStateFirst->SetPeriods({port.StatePeriod, port.ParamPeriod, port.LostProbe});
+    return *FScheduler;
 }
 
 TUpsInfo *TPollEngine::RecordOf(int addr) const
@@ -206,14 +212,7 @@ void TPollEngine::Timer1Timer()
     }
     if (TraceVisible)
         emit traceRefreshDue();
-    if (FSettings.RecInterval > 0) {
-        const TDateTime now = FClock();
-        LogElapsed = WholeSecondsBetween(LastLogTime, now);
-        if (LogElapsed >= FSettings.RecInterval / 10) {
-            LastLogTime = TruncateToSecond(now);
-            WriteDataLog(LastLogTime);
-        }
-    }
+    FDataLogTimer.Tick(FClock(), FSettings.RecInterval);
     emit timerStepDone();
 }
 
@@ -235,6 +234,7 @@ void TPollEngine::PollStep()
             return;
         }
         engine.ReqPending = 0;
+        EndRequest(false);
         return;
     }
 
@@ -263,9 +263,11 @@ void TPollEngine::PollStep()
         // Whatever the protocol was waiting for, it now waits for the reply
         // to this request, which has not been sent yet.
         FRequestSentMs = kNotSent;
-        protocol->BuildRequest();
+        FCurrent = Scheduler().Next(*protocol, FLineClock());
+        FCurrentEnded = FCurrent.Empty();
         NoteRoundBoundary();
-        engine.TxLen = std::clamp(protocol->FrameLength(), 0, TEngineState::TxBufSize);
+        engine.TxLen = std::clamp(static_cast<int>(FCurrent.Frame.size()), 0, TEngineState::TxBufSize);
+        std::memcpy(engine.TxBuf.data(), FCurrent.Frame.constData(), static_cast<std::size_t>(engine.TxLen));
         engine.PollAddr = static_cast<std::uint8_t>(protocol->CurrentAddress());
     }
     if (engine.TxLen > 0) {
@@ -345,6 +347,8 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
         ++FContext.Debug.RepliesValidTotal;
         if (rec) {
             rec->LastReplyMs = QDateTime::currentMSecsSinceEpoch();
+            if (FCurrent.Kind == TRequestKind::State && !FCurrent.Empty())
+                rec->StateReadMs = rec->LastReplyMs;
             NoteValidReply(*rec, FEventLog);
             CheckStateChange(*rec, FEventLog);
             CompareAlarms(*rec, FEventLog);
@@ -399,16 +403,20 @@ void TPollEngine::NoteRoundBoundary()
         FContext.Engine.LastRoundMs = FRoundClock.restart();
     else
         FRoundClock.start();
+    // Every round reads every unit's state once: a round is a state sweep.
+    if (!FStateFirst)
+        FContext.Engine.LastStateSweepMs = FContext.Engine.LastRoundMs;
 }
 
-void TPollEngine::WriteDataLog(TDateTime time)
+void TPollEngine::EndRequest(bool answered)
 {
-    const TDeviceList &devices = FContext.DeviceList;
-    for (int position = 1; position <= devices.Count(); ++position) {
-        const TUpsInfo *rec = RecordOf(devices.At(position)->Addr);
-        if (rec && rec->LinkState == kLinkOnline)
-            FDataLog.AppendRecord(TDataRec::FromUpsInfo(time, *rec));
-    }
+    if (FCurrentEnded)
+        return;
+    FCurrentEnded = true;
+    if (FScheduler)
+        FScheduler->Ended(FCurrent, answered, FLineClock());
+    if (FStateFirst)
+        FContext.Engine.LastStateSweepMs = FStateFirst->LastStateSweepMs();
 }
 
 bool TPollEngine::PacedByBus() const
@@ -450,6 +458,7 @@ void TPollEngine::AfterBlockAtBusPace(bool validReply)
     TEngineState &engine = FContext.Engine;
     if (validReply && engine.ReqPending != 0) {
         engine.ReqPending = 0;
+        EndRequest(true);
         // Answered once: what arrives before the next request answers nothing.
         FRequestSentMs = kNotSent;
         FPace.StopAwaitingReply();

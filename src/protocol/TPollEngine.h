@@ -1,9 +1,12 @@
 #pragma once
 
 #include "log/DateTime.h"
+#include "log/TDataLogTimer.h"
 #include "protocol/TBusContext.h"
 #include "protocol/TBusPace.h"
 #include "protocol/TPollProtocol.h"
+#include "protocol/TPollRequest.h"
+#include "protocol/TPollScheduler.h"
 #include "serial/TBusTransport.h"
 
 #include <QByteArray>
@@ -23,6 +26,7 @@ class TBusTransport;
 class TDataLog;
 class TEventLog;
 class TSearchCursor;
+class TStateFirstScheduler;
 struct TDiagCounters;
 struct TSettings;
 struct TUpsInfo;
@@ -31,9 +35,11 @@ struct TUpsInfo;
 // build a request with the selected protocol, send it on the next tick, wait
 // 10 ticks, resend while MaxReSend allows, give up, build the next. Every
 // received block is decoded by the same protocol and, when valid, runs the
-// link supervision and change detection of the record of PollAddr. The
-// engine also writes the periodic data log. Everything runs on the main
-// thread. The Trace window is a view on this object.
+// link supervision and change detection of the record of PollAddr. What
+// goes out next is the scheduler's choice (TPollScheduler), what it is the
+// protocol's; the engine sends it. Its tick also runs the data log's timer.
+// Everything runs on the main thread. The Trace window is a view on this
+// object.
 //
 // With PollMode 1 the bus sets the pace instead: the same request cycle
 // (PollStep) runs whenever the line is free rather than on the tick. A
@@ -45,7 +51,12 @@ struct TUpsInfo;
 // reply asked for may still come. The tick only starts the cycle when
 // nothing is under way.
 //
-// Under both paces a block that began arriving before the request it would
+// With PollMode 2 (state first) the requests go out at the pace of the bus
+// as well, but a scheduler of their own chooses them: every answering
+// unit's state in each sweep, the measurements in the time between (see
+// TStateFirstScheduler).
+//
+// Under every pace a block that began arriving before the request it would
 // answer was sent is no reply to it: it is counted and not decoded.
 class TPollEngine : public QObject {
     Q_OBJECT
@@ -54,7 +65,7 @@ public:
     static constexpr int kTimerInterval = 100; // ms
     static constexpr std::uint8_t kWaitTicks = 10;
 
-    // Which object serves a Protocol setting.
+    // Which object serves a Protocol setting (the codec of its traits).
     enum TProtocolSlot { YdtV31Slot = 0, RorizuSlot = 1, ModbusSlot = 2, kProtocolSlots = 3 };
 
     // PollStepCode values: the branch the last poll step took.
@@ -93,7 +104,7 @@ public:
     bool PortOpened() const;
 
     // One timer tick: diagnostic counters, a poll step while the port is
-    // open, the data log at its interval.
+    // open, the data log's timer.
     void Timer1Timer();
     // One step of the request state machine.
     void PollStep();
@@ -104,11 +115,16 @@ public:
     // Hands a frame to the serial port; used by the poll step and by the
     // Trace window's manual send.
     void SendFrame(const std::uint8_t *data, int length);
-    // One data log record per online device, in DeviceList order.
-    void WriteDataLog(TDateTime time);
+    // The data log's own timing, run on the engine's tick.
+    TDataLogTimer &DataLogTimer() { return FDataLogTimer; }
+    const TDataLogTimer &DataLogTimer() const { return FDataLogTimer; }
 
-    // True while PollMode asks for the pace of the bus.
+    // True while PollMode asks for the pace of the bus (bus pace, state first).
     bool PacedByBus() const;
+    // What chooses the next request under the current PollMode and Protocol.
+    TPollScheduler &Scheduler();
+    // The request last built, for the view and the tests.
+    const TPollRequest &CurrentRequest() const { return FCurrent; }
     // At the pace of the bus: the line is free. Runs the request cycle on
     // until a request is on the line or there is nothing to send.
     void StepAtBusPace();
@@ -139,8 +155,6 @@ public:
     const TDiagCounters &DiagCounters() const { return FDiagCounters; }
 
     bool TraceVisible = false;
-    TDateTime LastLogTime = 0;
-    std::int32_t LogElapsed = 0; // whole seconds since the last data log run
 
 signals:
     void frameSent(const QByteArray &frame);
@@ -179,6 +193,8 @@ private:
     int PortStopBits() const;
     // Times the poll rounds: called after each request was built.
     void NoteRoundBoundary();
+    // The request in flight was answered or given up.
+    void EndRequest(bool answered);
     // The record of an address, or null for one beyond the table (a device
     // file can name addresses the table does not have).
     TUpsInfo *RecordOf(int addr) const;
@@ -186,7 +202,7 @@ private:
     TBusContext FContext;
     TSettings &FSettings;
     TEventLog &FEventLog;
-    TDataLog &FDataLog;
+    TDataLogTimer FDataLogTimer;
     TDiagCounters &FDiagCounters;
     TClock FClock;
     TSearchCursor *FSearchCursor = nullptr;
@@ -208,6 +224,12 @@ private:
     // true when the block holds nothing else.
     bool StripEcho(const QByteArray &request, int &length);
     std::array<std::unique_ptr<TPollProtocol>, kProtocolSlots> FProtocols;
+    std::unique_ptr<TPollScheduler> FScheduler;
+    TStateFirstScheduler *FStateFirst = nullptr; // FScheduler when it is one
+    quint8 FSchedulerMode = 0;
+    quint8 FSchedulerProtocol = 0;
+    TPollRequest FCurrent;
+    bool FCurrentEnded = true;
     bool FStarted = false;
     bool FShutDown = false;
     quint32 FRoundsSeen = 0;

@@ -1,18 +1,35 @@
 #pragma once
 
+#include "protocol/TPollRequest.h"
+
 #include <cstdint>
+#include <optional>
 
 // What the polling engine sees of a bus protocol. The engine decides when a
 // request goes out and when a reply comes in; the protocol decides what goes
-// out and what a reply means. The engine never branches on the protocol.
+// out and what a reply means. Every Build operation returns the request as
+// a value and remembers only what the reply to it must match; the engine
+// sends it. The engine never branches on the protocol.
 class TPollProtocol {
 public:
     virtual ~TPollProtocol() = default;
 
-    // Chooses the next request (search probe, queued command or the next
-    // poll sub-request) and writes it into the engine's transmit buffer.
-    // Shall set FrameLength() to 0 when nothing is to be sent.
-    virtual void BuildRequest() = 0;
+    // The next request of the protocol's own round (the fixed pace and the
+    // pace of the bus): a search probe, a queued command or the next poll
+    // sub-request. Shall return an empty request when nothing is to be sent.
+    virtual TPollRequest BuildRequest() = 0;
+
+    // Poll sub-request `step` (1 to 5, as ReqStep) to `addr`, whatever the
+    // round would ask next; the state first pace chooses with it.
+    virtual TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) = 0;
+    // The search probe to `addr`.
+    virtual TPollRequest BuildSearchProbe(std::uint16_t addr) = 0;
+    // The next queued command, taken off the queue; nullopt when there is
+    // none (a protocol without commands never has one). A command that makes
+    // no frame is taken all the same, and nothing is sent for it.
+    virtual std::optional<TPollRequest> BuildCommand() { return std::nullopt; }
+    // How many poll sub-requests an answering unit gets per visit.
+    virtual std::uint8_t PollSteps() const = 0;
 
     // Checks one received block and stores its values in the status record
     // of the current address. Shall return true only for a valid reply, and
@@ -22,7 +39,7 @@ public:
     // Length of the frame last built; 0 before the first and after an empty build.
     virtual int FrameLength() const = 0;
 
-    // Bus address of the frame last built; the engine makes it PollAddr.
+    // Bus address of the frame last built; its reply must come from there.
     virtual std::uint16_t CurrentAddress() const = 0;
 
     // Where the reply a received block begins with ends, for taking a reply

@@ -158,7 +158,7 @@ void DecodeBackupTime(const TAsciiFrame &reply, TUpsInfo &rec)
 } // namespace
 
 TRorizuProtocol::TRorizuProtocol(const TBusContext &context)
-    : TAsciiProtocol(context, kVersion, {0x41, 0x43, 0x44, 0xE2, 0xE3})
+    : TAsciiProtocol(context, 1, kVersion, {0x41, 0x43, 0x44, 0xE2, 0xE3})
 {
 }
 

@@ -202,5 +202,5 @@ std::int32_t TTraceSession::ResendCount() const
 
 std::int32_t TTraceSession::SecondsSinceDataLog() const
 {
-    return FEngine.LogElapsed;
+    return FEngine.DataLogTimer().LogElapsed;
 }

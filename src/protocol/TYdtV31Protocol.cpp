@@ -96,7 +96,7 @@ void DecodeBattery(const TAsciiFrame &reply, TUpsInfo &rec)
 } // namespace
 
 TYdtV31Protocol::TYdtV31Protocol(const TBusContext &context)
-    : TAsciiProtocol(context, kVersion, {0x42, 0x43, 0x44, 0x80, 0x82})
+    : TAsciiProtocol(context, 0, kVersion, {0x42, 0x43, 0x44, 0x80, 0x82})
 {
 }
 

@@ -7,6 +7,7 @@
 #include "model/CodeTexts.h"
 #include "model/DeviceNodeLook.h"
 #include "service/ExportedDevice.h"
+#include "service/StateAge.h"
 #include "service/THttpData.h"
 
 #include <QDateTime>
@@ -72,6 +73,14 @@ QJsonValue UtcTime(std::int64_t msSinceEpoch)
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
+// Seconds since the unit's state was last read, to the millisecond; null
+// when it never was.
+QJsonValue StateAgeSeconds(const TUpsInfo &rec)
+{
+    const qint64 age = StateAge::AgeMs(rec, QDateTime::currentMSecsSinceEpoch());
+    return age < 0 ? QJsonValue() : QJsonValue(age / 1000.0);
+}
+
 QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const TFilledValues &filled)
 {
     const TUpsInfo &rec = *device.Rec;
@@ -86,6 +95,7 @@ QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const T
         {"values", online ? Values(rec, filled) : QJsonValue()},
         {"alarms", online ? Alarms(rec) : QJsonArray()},
         {"lastReply", UtcTime(rec.LastReplyMs)},
+        {"stateAge", StateAgeSeconds(rec)},
     };
 }
 

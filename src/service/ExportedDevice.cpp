@@ -2,15 +2,10 @@
 
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
+#include "protocol/TProtocolTraits.h"
 
 #include <algorithm>
 #include <bitset>
-
-namespace {
-
-constexpr quint8 kProtocolRorizu = 1;
-
-} // namespace
 
 bool TExportedDevice::Online() const
 {
@@ -35,7 +30,7 @@ std::vector<TExportedDevice> ExportedDevices(const TDeviceList &devices, const T
 
 TFilledValues FilledValues(quint8 protocol)
 {
-    if (protocol == kProtocolRorizu)
+    if (!ProtocolReportsBatteryCharge(protocol))
         return {false, false};
     return {};
 }

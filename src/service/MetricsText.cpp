@@ -126,6 +126,10 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Family("orvan_bus_round_seconds", "gauge", "Duration of the last full round over the device list.");
     if (data.Engine.LastRoundMs >= 0)
         out.Sample({}, data.Engine.LastRoundMs / 1000.0);
+    out.Family("orvan_bus_state_sweep_seconds", "gauge",
+               "Duration of the last full sweep of every answering unit's state.");
+    if (data.Engine.LastStateSweepMs >= 0)
+        out.Sample({}, data.Engine.LastStateSweepMs / 1000.0);
     out.Family("orvan_port_open", "gauge", "1 while the port is open (a network port also while it reconnects).");
     out.Sample({}, portOpened ? 1.0 : 0.0);
     out.Family("orvan_port_link_up", "gauge",

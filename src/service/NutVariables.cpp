@@ -4,6 +4,7 @@
 #include "model/TUpsInfo.h"
 #include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
+#include "protocol/TProtocolTraits.h"
 #include "service/NutText.h"
 
 #include <QByteArrayList>
@@ -29,13 +30,12 @@ bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
 
 bool IsModbus(quint8 protocol)
 {
-    return protocol == 2 || protocol == 3;
+    return IsModbusProtocol(protocol);
 }
 
-// The ROrizu replies carry no battery charge and no battery currents.
 bool ReportsBatteryCharge(quint8 protocol)
 {
-    return protocol != 1;
+    return ProtocolReportsBatteryCharge(protocol);
 }
 
 int PhaseCount(bool threePhase)
@@ -170,13 +170,7 @@ constexpr NutText::TNamedText kDescriptions[] = {
 
 QString ProtocolName(quint8 protocol)
 {
-    switch (protocol) {
-    case 0: return QStringLiteral("ydt-v3.1");
-    case 1: return QStringLiteral("rorizu");
-    case 2:
-    case 3: return QStringLiteral("modbus-rtu");
-    default: return {};
-    }
+    return QString::fromLatin1(ProtocolNutName(protocol));
 }
 
 void TPhases::Note(const TUpsInfo &rec)

@@ -4,9 +4,13 @@
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
 #include "protocol/TCommandQueue.h"
+#include "protocol/TEngineState.h"
 #include "service/NutErr.h"
 #include "service/NutInstCmds.h"
 #include "service/NutText.h"
+#include "service/StateAge.h"
+
+#include <QDateTime>
 
 #include <QUuid>
 
@@ -540,7 +544,17 @@ bool TNutProtocol::Online(int addr) const
     // leftover or the zeros of start-up, which would read as a unit whose
     // output is off.
     const TUpsInfo &rec = FData.UpsInfo[addr];
-    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.StateRead && rec.State >= 0;
+    return FData.PortOpened() && rec.LinkState == kLinkOnline && rec.StateRead && rec.State >= 0
+           && !StateStale(rec);
+}
+
+
+bool TNutProtocol::StateStale(const TUpsInfo &rec) const
+{
+    if (FData.Engine == nullptr)
+        return false;
+    const qint64 now = FData.WallNowMs ? FData.WallNowMs() : QDateTime::currentMSecsSinceEpoch();
+    return StateAge::Stale(rec, now, StateAge::MaxAgeMs(FMaxAge, FData.Engine->LastStateSweepMs));
 }
 
 QByteArrayList TNutProtocol::CommandsOf(int) const

@@ -20,6 +20,8 @@
 class TCommandQueue;
 class TDeviceList;
 class TUpsInfoTable;
+struct TEngineState;
+struct TUpsInfo;
 struct TSettings;
 
 // One client connection as the protocol sees it.
@@ -42,6 +44,11 @@ struct TNutData {
     const TSettings &Settings;
     std::function<bool()> PortOpened;
     QString Version;
+    // The engine's sweep timing, for the age a state may reach (none: the
+    // age is not judged), and the wall clock in ms since 1970 (none: the
+    // system's).
+    const TEngineState *Engine = nullptr;
+    std::function<qint64()> WallNowMs = {};
 };
 
 // The NUT network protocol, without sockets: one request line in, the
@@ -57,6 +64,9 @@ public:
     explicit TNutProtocol(TNutData data, TServiceLog log = {});
 
     void SetUsers(TNutUsers users) { FUsers = std::move(users); }
+    // NutServer/MaxAge: seconds a unit's state may age before its data is
+    // stale; 0 leaves it to the measured state sweeps.
+    void SetMaxAge(int seconds) { FMaxAge = seconds; }
     void SetLowRuntime(int seconds) { FLowRuntime = seconds; }
 
     // Hears every refused authentication, with the line that says what was
@@ -166,6 +176,8 @@ private:
     const NutVariables::TVariable *FindVariable(const std::vector<NutVariables::TVariable> &variables,
                                                  QByteArrayView name) const;
     // Online with a known state: only then are its values served.
+    // The unit's state is older than the data may be (MaxAge).
+    bool StateStale(const TUpsInfo &rec) const;
     bool Online(int addr) const;
     QByteArrayList CommandsOf(int addr) const;
     QString DescriptionOf(int addr) const;
@@ -176,6 +188,7 @@ private:
     void Log(const QString &line) const;
     static QString Who(const TNutSession &session);
 
+    int FMaxAge = 0;
     TNutData FData;
     TServiceLog FLog;
     TRefusalSink FRefusalSink;

@@ -87,7 +87,7 @@ bool TServiceHost::StartNutServer()
 {
     TMonitorState &state = FCore.State();
     TNutData data{state.DeviceList, state.UpsInfo, state.CmdQueue, state.Settings,
-                  [this] { return FCore.PortOpened(); }, FVersionText};
+                  [this] { return FCore.PortOpened(); }, FVersionText, &state.Engine};
     FNutServer = std::make_unique<TNutServer>(std::move(data), FLog);
     const TServiceSettings::TNutServer &settings = FSettings.NutServer;
     TNutServer::TLimits limits;
@@ -95,6 +95,7 @@ bool TServiceHost::StartNutServer()
     limits.IdleTimeoutMs = settings.IdleTimeout * 1000;
     FNutServer->SetLimits(limits);
     FNutServer->Protocol().SetLowRuntime(settings.LowRuntime);
+    FNutServer->Protocol().SetMaxAge(settings.MaxAge);
     LoadUsers();
 
     QStringList problems;

@@ -34,6 +34,7 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     nut.LowRuntime = ReadInt(ini, "NutServer", "LowRuntime", nut.LowRuntime, 0, 86400);
     nut.MaxClients = ReadInt(ini, "NutServer", "MaxClients", nut.MaxClients, 1, 1024);
     nut.IdleTimeout = ReadInt(ini, "NutServer", "IdleTimeout", nut.IdleTimeout, 0, 86400);
+    nut.MaxAge = ReadInt(ini, "NutServer", "MaxAge", nut.MaxAge, 0, 86400);
 
     TNotify &notify = settings.Notify;
     notify.Command = ReadText(ini, "Notify", "Command", notify.Command);

@@ -12,6 +12,7 @@ struct TServiceSettings {
         int LowRuntime = 300;   // s
         int MaxClients = 1024;  // as upsd's MAXCONN
         int IdleTimeout = 0;    // s; 0: an idle connection is kept
+        int MaxAge = 0;         // s a unit's state may age; 0: three state sweeps, at least 15
 
         friend bool operator==(const TNutServer &, const TNutServer &) = default;
     };

@@ -82,9 +82,10 @@ TEST(SoftwareParaChoicesTest, SavingStoresTheChoices)
 
 TEST(SoftwareParaChoicesTest, ThePaceIsOfferedAsStoredAndTheTimeOutKept)
 {
-    EXPECT_EQ(PollModeItems(false), (QStringList{"Fixed pace", "Pace of the bus"}));
-    EXPECT_EQ(PollModeItems(true), (QStringList{QString::fromUtf8("固定节拍"), QString::fromUtf8("总线节拍")}));
-    const struct { quint8 stored; int shown; } cases[] = {{0, 0}, {1, 1}, {2, 0}, {255, 0}};
+    EXPECT_EQ(PollModeItems(false), (QStringList{"Fixed pace", "Pace of the bus", "State first"}));
+    EXPECT_EQ(PollModeItems(true), (QStringList{QString::fromUtf8("固定节拍"), QString::fromUtf8("总线节拍"),
+                                                QString::fromUtf8("状态优先")}));
+    const struct { quint8 stored; int shown; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {255, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(PollModeIndex(c.stored), c.shown) << int(c.stored);
 
@@ -93,6 +94,8 @@ TEST(SoftwareParaChoicesTest, ThePaceIsOfferedAsStoredAndTheTimeOutKept)
     ApplySoftwareChoices(settings, {"COM1", "9600", false, -1, 1});
     EXPECT_EQ(settings.PortInfo.PollMode, 1);
     EXPECT_EQ(settings.PortInfo.ReplyTimeout, 1200);
+    ApplySoftwareChoices(settings, {"COM1", "9600", false, -1, 2});
+    EXPECT_EQ(settings.PortInfo.PollMode, 2);
     ApplySoftwareChoices(settings, {"COM1", "9600", false, -1, 0});
     EXPECT_EQ(settings.PortInfo.PollMode, 0);
 }

@@ -30,6 +30,9 @@ TSettings NonDefaultSettings()
     port.CommLostCnt = 8;
     port.PollMode = 1;
     port.ReplyTimeout = 1200;
+    port.StatePeriod = 45;
+    port.ParamPeriod = 600;
+    port.LostProbe = 10;
     settings.Language = 1;
     settings.RecInterval = 3000;
     return settings;
@@ -107,14 +110,38 @@ TEST_F(SettingsFile, ReplyTimeoutIsKeptWithinItsBoundsAndSavedClamped)
     }
 }
 
-TEST_F(SettingsFile, OnlyPollModeOnePacesByTheBus)
+TEST_F(SettingsFile, PollModesOneAndTwoPaceByTheBusAndTwoPutsTheStateFirst)
 {
-    const struct { const char *stored; bool paced; } cases[] = {
-        {"1", true}, {"0", false}, {"2", false}, {"257", true}, {"fast", false},
+    const struct { const char *stored; bool paced; bool stateFirst; } cases[] = {
+        {"1", true, false}, {"0", false, false}, {"2", true, true}, {"3", false, false},
+        {"257", true, false}, {"258", true, true}, {"fast", false, false},
     };
     for (const auto &c : cases) {
         const TSettings settings = Load(QByteArray("[CommMast]\nPollMode=") + c.stored + "\n");
         EXPECT_EQ(settings.PortInfo.PacedByBus(), c.paced) << "stored " << c.stored;
+        EXPECT_EQ(settings.PortInfo.StateFirst(), c.stateFirst) << "stored " << c.stored;
+    }
+}
+
+TEST_F(SettingsFile, StateFirstPeriodsAreKeptWithinTheirBoundsAndSavedClamped)
+{
+    const struct { const char *key; const char *stored; qint32 expected; } cases[] = {
+        {"StatePeriod", "1", 2}, {"StatePeriod", "2", 2}, {"StatePeriod", "20", 20}, {"StatePeriod", "600", 600},
+        {"StatePeriod", "601", 600}, {"StatePeriod", "-5", 2}, {"StatePeriod", "soon", 20},
+        {"ParamPeriod", "59", 60}, {"ParamPeriod", "3600", 3600}, {"ParamPeriod", "86401", 86400},
+        {"ParamPeriod", "0", 60}, {"LostProbe", "4", 5}, {"LostProbe", "30", 30}, {"LostProbe", "3601", 3600},
+        {"LostProbe", "", 30},
+    };
+    for (const auto &c : cases) {
+        const TSettings settings = Load(QByteArray("[CommMast]\n") + c.key + "=" + c.stored + "\n");
+        const TPortInfo &port = settings.PortInfo;
+        const qint32 read = QByteArray(c.key) == "StatePeriod"   ? port.StatePeriod
+                            : QByteArray(c.key) == "ParamPeriod" ? port.ParamPeriod
+                                                                 : port.LostProbe;
+        EXPECT_EQ(read, c.expected) << c.key << "=" << c.stored;
+        SaveSettings(settings, path);
+        EXPECT_TRUE(ContentLines().contains(QStringLiteral("%1=%2").arg(c.key).arg(c.expected)))
+            << c.key << "=" << c.stored;
     }
 }
 
@@ -164,7 +191,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
         "[CommPort]", "ComName=/dev/ttyUSB0", "BaudRate=2400", "StopBits=2",
         "ReadIntervalTimeout=150", "AutoStart=1", "Protocol=3",
         "[CommMast]", "WaitTimer=255", "MaxReSend=0", "CommErrCnt=7", "CommLostCnt=8",
-        "PollMode=1", "ReplyTimeout=1200",
+        "PollMode=1", "ReplyTimeout=1200", "StatePeriod=45", "ParamPeriod=600", "LostProbe=10",
         "[Language]", "Language=1",
         "[DataLog]", "RecInterval=0"}));
 
@@ -193,7 +220,7 @@ TEST_F(SettingsFile, SaveKeepsOtherContentAndTheFileSpelling)
         "[commport]", "; the bus adapter", "comname=COM5", "Extra=keep me",
         "BaudRate=9600", "StopBits=1", "ReadIntervalTimeout=200", "AutoStart=0", "Protocol=0",
         "[CommMast]", "WaitTimer=15", "MaxReSend=2", "CommErrCnt=5", "CommLostCnt=10",
-        "PollMode=0", "ReplyTimeout=500",
+        "PollMode=0", "ReplyTimeout=500", "StatePeriod=20", "ParamPeriod=3600", "LostProbe=30",
         "[Language]", "Language=0",
         "[DataLog]", "RecInterval=600"}));
 }
@@ -243,7 +270,7 @@ TEST_F(SettingsFile, DamagedForeignFileLoadsItsSoundValuesAndSaveKeepsItsLines)
                                 "[DataLog]\r\n"
                                 "RecInterval=300\r\n"
                                 "[CommMast]\r\nWaitTimer=15\r\nMaxReSend=2\r\nCommErrCnt=5\r\nCommLostCnt=10\r\n"
-                                "PollMode=0\r\nReplyTimeout=500\r\n"
+                                "PollMode=0\r\nReplyTimeout=500\r\nStatePeriod=20\r\nParamPeriod=3600\r\nLostProbe=30\r\n"
                                 "[Language]\r\nLanguage=0\r\n";
     EXPECT_EQ(ReadFileBytes(path), expected);
     TSettings reloaded;
@@ -259,7 +286,7 @@ TEST_F(SettingsFile, SaveOfUnchangedSettingsKeepsAHandWrittenFileByteForByte)
                                    "BaudRate=9600\r\nStopBits=1\r\nReadIntervalTimeout=200\r\n"
                                    "AutoStart=0\r\nProtocol=0x2\r\n"
                                    "[CommMast]\r\nWaitTimer=$0F\r\nMaxReSend=2\r\nCommErrCnt=5\r\nCommLostCnt=10\r\n"
-                                   "PollMode=0\r\nReplyTimeout=0x1F4\r\n"
+                                   "PollMode=0\r\nReplyTimeout=0x1F4\r\nStatePeriod=20\r\nParamPeriod=3600\r\nLostProbe=30\r\n"
                                    "[Language]\r\nLanguage=1\r\n"
                                    "[DataLog]\r\nRecInterval=600\r\n"
                                    "; keep this note at the end";

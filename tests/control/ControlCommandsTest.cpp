@@ -67,8 +67,7 @@ TEST(ControlCommandsTest, QueuedCommandsGoOutAsWriteFrames)
     bus.AddDevices({1});
     TMModbus modbus(bus.Context);
     auto next = [&] {
-        modbus.BuildRequest();
-        return HexOf(Bytes(bus.Engine.TxBuf.data(), modbus.FrameLength()));
+        return HexOf(modbus.BuildRequest().Frame);
     };
 
     ControlCommands::QueueTest(bus.CmdQueue, 2, 1, 70000);

@@ -32,8 +32,7 @@ struct AsciiFixture : BusFixture {
 
     QByteArray Build()
     {
-        Protocol->BuildRequest();
-        return Bytes(Engine.TxBuf.data(), Protocol->FrameLength());
+        return Protocol->BuildRequest().Frame;
     }
 
     bool Decode(const QByteArray &block) { return DecodeBlock(*Protocol, block); }

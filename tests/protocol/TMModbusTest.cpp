@@ -17,8 +17,7 @@ struct ModbusFixture : BusFixture {
 
     QByteArray Build()
     {
-        Modbus.BuildRequest();
-        return Bytes(Engine.TxBuf.data(), Modbus.FrameLength());
+        return Modbus.BuildRequest().Frame;
     }
 
     // Decodes from an exactly sized heap block, so that a read past its end
@@ -149,7 +148,7 @@ TEST(TMModbusTest, CommandsReplaceOnePollRequestEachLowestSlotFirst)
     f.CmdQueue.Queue(0, 2, 6, 40005, 1);
     EXPECT_EQ(PollSequence(f, 4),
               (std::vector<std::pair<int, int>>{{2, 40005}, {2, 20003}, {2, 30081}, {2, 40001}}));
-    EXPECT_EQ(f.Engine.PollAddr, 2);
+    EXPECT_EQ(f.Modbus.CurrentAddress(), 2) << "the engine's PollAddr";
     EXPECT_FALSE(f.CmdQueue.AnyPending());
 }
 

@@ -298,7 +298,7 @@ TEST(TPollEngineTest, DataLogWritesOnlineDevicesInListOrderAtTheInterval)
 
     tick(0);
     // Measured from day 0, far more seconds than 32 bits hold.
-    EXPECT_EQ(f.Poll.LogElapsed, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(f.Poll.DataLogTimer().LogElapsed, std::numeric_limits<std::int32_t>::max());
     EXPECT_FALSE(QDir(f.Dir.filePath("Record")).exists("DataLog2026_03.dat"));
 
     f.UpsInfo[5].LinkState = kLinkOnline;
@@ -306,9 +306,9 @@ TEST(TPollEngineTest, DataLogWritesOnlineDevicesInListOrderAtTheInterval)
     f.UpsInfo[3].LinkState = kLinkError;
     f.UpsInfo[5].InputVolt[0] = 220.5;
     tick(59);
-    EXPECT_EQ(f.Poll.LogElapsed, 59);
+    EXPECT_EQ(f.Poll.DataLogTimer().LogElapsed, 59);
     tick(1);
-    EXPECT_EQ(f.Poll.LogElapsed, 60);
+    EXPECT_EQ(f.Poll.DataLogTimer().LogElapsed, 60);
 
     const auto records = TDataLog::ReadDataFile(f.DataLog.MonthFilePath(f.Now));
     ASSERT_EQ(records.size(), 2u);

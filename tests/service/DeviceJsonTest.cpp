@@ -2,6 +2,7 @@
 
 #include "service/HttpDataFixture.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +40,7 @@ struct DeviceJsonTest : HttpDataFixture, ::testing::Test {
 
 TEST_F(DeviceJsonTest, EveryDeviceWithItsStateInBothLanguagesAndValuesOnlyWhileOnline)
 {
+    OnlineUnit(1).StateReadMs = QDateTime::currentMSecsSinceEpoch() - 5000;
     const QJsonObject root = Parse(DevicesJson(Data));
     EXPECT_EQ(root.value("language").toString(), "en");
     EXPECT_TRUE(root.value("portOpen").toBool());
@@ -54,6 +56,9 @@ TEST_F(DeviceJsonTest, EveryDeviceWithItsStateInBothLanguagesAndValuesOnlyWhileO
     EXPECT_EQ(En(unit.value("stateText")), "Online");
     EXPECT_EQ(Zh(unit.value("stateText")), QString::fromUtf8("市电状态"));
     EXPECT_EQ(unit.value("lastReply").toString(), "2026-01-01T12:00:00.123Z");
+    EXPECT_GE(unit.value("stateAge").toDouble(), 5.0);
+    EXPECT_LT(unit.value("stateAge").toDouble(), 3600.0);
+    EXPECT_TRUE(devices[1].toObject().value("stateAge").isNull()) << "a state never read has no age";
     const QJsonObject values = unit.value("values").toObject();
     EXPECT_EQ(values.value("inputVoltage").toArray(), (QJsonArray{220.5, 221.5, 222.5}));
     EXPECT_EQ(values.value("loadPercent").toArray(), (QJsonArray{40.0, 45.0, 50.0}));

@@ -68,8 +68,8 @@ const char *const kEveryMetric[] = {
     "orvan_battery_runtime_seconds", "orvan_battery_charge_current_amperes",
     "orvan_battery_discharge_current_amperes", "orvan_last_reply_timestamp_seconds",
     "orvan_bus_frames_sent_total", "orvan_bus_replies_valid_total", "orvan_bus_replies_invalid_total",
-    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up", "orvan_build_info", "orvan_bus_info",
-    "orvan_bus_echoed_total",
+    "orvan_bus_round_seconds", "orvan_bus_state_sweep_seconds", "orvan_port_open", "orvan_port_link_up",
+    "orvan_build_info", "orvan_bus_info", "orvan_bus_echoed_total",
     "orvan_log_write_errors_total", "orvan_log_pending_records", "orvan_log_dropped_records_total",
 };
 
@@ -96,6 +96,7 @@ struct MetricsTextTest : HttpDataFixture, ::testing::Test {
         Debug.EchoedTotal = 96;
         Debug.SendCnt = 7; // the Trace window's counter, cleared by hand
         Engine.LastRoundMs = 1250;
+        Engine.LastStateSweepMs = 1250;
     }
 };
 
@@ -127,6 +128,7 @@ TEST_F(MetricsTextTest, AnOnlineUnitShowsEveryValueInBaseUnitsWithPhases)
         {"orvan_bus_replies_invalid_total", "3"},
         {"orvan_bus_echoed_total", "96"},
         {"orvan_bus_round_seconds", "1.25"},
+        {"orvan_bus_state_sweep_seconds", "1.25"},
         {"orvan_port_open", "1"},
         {"orvan_port_link_up", "1"},
     };
@@ -197,6 +199,7 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     Settings.PortInfo.Protocol = 1; // ROrizu: no battery charge, no currents
     Settings.Language = 1;
     Engine.LastRoundMs = -1;
+    Engine.LastStateSweepMs = -1;
     const ParsedMetrics m(MetricsText(Data));
     for (const char *name : {"orvan_battery_charge_ratio", "orvan_battery_charge_current_amperes",
                              "orvan_battery_discharge_current_amperes"}) {
@@ -206,6 +209,7 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     EXPECT_TRUE(m.HasAnyOf("orvan_battery_runtime_seconds", "address=\"1\""));
     EXPECT_TRUE(m.Series.count("orvan_alarm_active{" + std::string(kUnit1) + ",code=\"25\",text=\"市电电压异常\"}"));
     EXPECT_FALSE(m.Series.count("orvan_bus_round_seconds")); // no round has ended yet
+    EXPECT_FALSE(m.Series.count("orvan_bus_state_sweep_seconds"));
 }
 
 // The logs' write figures: records held because the file did not take

@@ -272,3 +272,31 @@ TEST_F(NutProtocolFixture, TrackedCommandsTellWhetherTheUnitAnsweredThem)
     EXPECT_EQ(Ask(admin, "INSTCMD ups1 load.off"), "OK\n");
     EXPECT_EQ(Ask(admin, "GET TRACKING " + answered), "ERR FEATURE-NOT-CONFIGURED\n");
 }
+
+TEST_F(NutProtocolFixture, StateOlderThanMaxAgeMakesTheDataStale)
+{
+    const struct {
+        int maxAge;     // s, the setting
+        qint64 sweepMs; // the last state sweep, -1 none
+        qint64 ageMs;   // since the state was read
+        bool stale;
+    } cases[] = {
+        {0, -1, 15000, false}, {0, -1, 15001, true},     // no sweep yet: 15 s
+        {0, 4000, 15000, false}, {0, 4000, 15001, true}, // three short sweeps are less than 15 s
+        {0, 10000, 30000, false}, {0, 10000, 30001, true},
+        {60, 10000, 60000, false}, {60, 10000, 60001, true},
+        {5, 60000, 5001, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxAge << " s, sweep " << c.sweepMs << " ms, age " << c.ageMs << " ms");
+        Protocol.SetMaxAge(c.maxAge);
+        State.Engine.LastStateSweepMs = c.sweepMs;
+        State.UpsInfo[1].StateReadMs = WallNowMs - c.ageMs;
+        const QByteArray reply = Ask("GET VAR ups1 ups.status");
+        if (c.stale)
+            EXPECT_EQ(reply, "ERR DATA-STALE\n");
+        else
+            EXPECT_EQ(reply, "VAR ups1 ups.status \"OL\"\n");
+        EXPECT_TRUE(Ask("GET VAR ups2 ups.status").startsWith("VAR ")) << "a state never stamped is not judged by age";
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "app/TSettings.h"
 #include "gui/widgets/NamedControl.h"
+#include "protocol/TProtocolTraits.h"
 #include "protocol/TPollEngine.h"
 #include "protocol/TraceLines.h"
 
@@ -212,8 +213,7 @@ void TFrmCom::RefreshTrace()
 
 void TFrmCom::FormActivate()
 {
-    const quint8 protocol = FEngine.Settings().PortInfo.Protocol;
-    if (protocol == 2 || protocol == 3) {
+    if (IsModbusProtocol(FEngine.Settings().PortInfo.Protocol)) {
         FRxHex->setChecked(true);
         FTxHex->setChecked(true);
     }

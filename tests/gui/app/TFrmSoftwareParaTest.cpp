@@ -96,6 +96,7 @@ TEST_F(SoftwareParaWindow, ChineseCaptions)
     EXPECT_EQ(Find<QLabel>("lbProtocol")->text(), QString::fromUtf8("通讯协议:"));
     EXPECT_EQ(Find<QLabel>("lbPollMode")->text(), QString::fromUtf8("轮询节拍:"));
     EXPECT_EQ(Find<QComboBox>("cbxPollMode")->itemText(1), QString::fromUtf8("总线节拍"));
+    EXPECT_EQ(Find<QComboBox>("cbxPollMode")->itemText(2), QString::fromUtf8("状态优先"));
     EXPECT_EQ(Find<QPushButton>("SaveSetBtn")->text(), QString::fromUtf8("保存设置"));
 }
 
@@ -109,7 +110,8 @@ TEST_F(SoftwareParaWindow, SaveReopensThePortFollowsTheLayoutAndWritesTheFileAnd
     Find<QComboBox>("cbxBaudRate")->setCurrentText("9600");
     Find<QCheckBox>("crbAutoStartup")->setChecked(true);
     Find<QComboBox>("cbxcurProtocol")->setCurrentText("Modbus");
-    Find<QComboBox>("cbxPollMode")->setCurrentIndex(1);
+    EXPECT_EQ(Find<QComboBox>("cbxPollMode")->itemText(2), "State first");
+    Find<QComboBox>("cbxPollMode")->setCurrentIndex(2);
     Save();
 
     EXPECT_EQ(Window->result(), QDialog::Accepted);
@@ -123,7 +125,7 @@ TEST_F(SoftwareParaWindow, SaveReopensThePortFollowsTheLayoutAndWritesTheFileAnd
     EXPECT_EQ(stored.PortInfo.BaudRate, 9600);
     EXPECT_EQ(stored.PortInfo.Protocol, 2);
     EXPECT_TRUE(stored.PortInfo.AutoStart);
-    EXPECT_EQ(stored.PortInfo.PollMode, 1);
+    EXPECT_EQ(stored.PortInfo.PollMode, 2);
     EXPECT_EQ(stored.PortInfo.ReplyTimeout, 500);
     EXPECT_TRUE(ReadFileBytes(SettingsFile).contains("[Other]"));
 

@@ -316,8 +316,7 @@ struct MonitorAndSlave {
     // One request and its reply; whether the monitor took the reply.
     bool Exchange()
     {
-        Protocol->BuildRequest();
-        const QByteArray request = Bytes(Bus.Engine.TxBuf.data(), Protocol->FrameLength());
+        const QByteArray request = Protocol->BuildRequest().Frame;
         const bool valid = DecodeBlock(*Protocol, Slave->Answer(request).bytes);
         if (valid)
             ++Bus.UpsInfo[1].OkCnt;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "protocol/TPollRequest.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+
+// The facts of one value of the Protocol setting, in one table that every
+// user of the number reads instead of decoding it by hand.
+struct TProtocolTraits {
+    static constexpr int kPollSteps = 5; // sub-requests 1 to 5 of a visit
+
+    // Which codec builds and decodes the frames.
+    enum TCodec : std::uint8_t { YdtV31 = 0, Rorizu = 1, ModbusRtu = 2, kCodecs = 3 };
+
+    quint8 Protocol;
+    TCodec Codec;
+    const char *NutName;       // driver.parameter.protocol
+    bool Modbus;               // Modbus RTU: commands, parameters, Modbus TCP
+    bool ReportsBatteryCharge; // battery charge and battery currents
+    // What each poll sub-request (ReqStep 1 to 5) reads.
+    std::array<TRequestKind, kPollSteps> Steps;
+    // The sub-requests of a unit's state, in the order a state sweep asks
+    // them: the alarms before the status where the state is derived from
+    // both, so that it is derived from alarms of the same moment.
+    std::array<std::uint8_t, 2> StateSteps; // 0: none
+    // The sub-request a unit whose link is lost is asked.
+    std::uint8_t LostStep;
+
+    bool HasParameters() const;
+    int StateStepCount() const { return StateSteps[1] != 0 ? 2 : 1; }
+};
+
+// The traits of a Protocol value; null for a value no protocol serves
+// (nothing is sent and every block is invalid then).
+const TProtocolTraits *ProtocolTraits(quint8 protocol);
+
+// Shorthands for the facts asked most often; an unknown value has none.
+bool IsModbusProtocol(quint8 protocol);
+bool ProtocolReportsBatteryCharge(quint8 protocol);
+// The name NUT clients see; empty for an unknown value.
+const char *ProtocolNutName(quint8 protocol);
