@@ -110,6 +110,8 @@ QByteArray TNutProtocol::Handle(TNutSession &session, QByteArrayView line)
     const TCommand *command = FindRow(kCommands, words->first());
     if (command == nullptr)
         return Error("UNKNOWN-COMMAND");
+    if (session.CredentialsNeedTls && !session.Encrypted && SendsCredentials(*command))
+        return Error("ACCESS-DENIED");
     if (command->Right != TRight::kNone) {
         if (!session.UserName)
             return Error("USERNAME-REQUIRED");
@@ -152,9 +154,21 @@ QByteArray TNutProtocol::Help(TNutSession &, const QByteArrayList &, TRight)
     return Line(line);
 }
 
-QByteArray TNutProtocol::StartTls(TNutSession &, const QByteArrayList &, TRight)
+QByteArray TNutProtocol::StartTls(TNutSession &session, const QByteArrayList &, TRight)
 {
-    return Error("FEATURE-NOT-CONFIGURED");
+    // As upsd: the server starts the handshake once this reply is out.
+    if (session.Encrypted || session.TlsRequested)
+        return Error("ALREADY-SSL-MODE");
+    if (!session.TlsOffered)
+        return Error("FEATURE-NOT-CONFIGURED");
+    session.TlsRequested = true;
+    return Line("OK STARTTLS");
+}
+
+bool TNutProtocol::SendsCredentials(const TCommand &command)
+{
+    return command.Handler == &TNutProtocol::UserName || command.Handler == &TNutProtocol::Password ||
+           command.Handler == &TNutProtocol::Login;
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "service/TNutServer.h"
 
+#include "service/TTlsListener.h"
+
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,6 +25,14 @@ QByteArray PeerText(const QTcpSocket &socket)
     return address.toString().toLatin1();
 }
 
+bool IsLoopback(const QTcpSocket &socket)
+{
+    QHostAddress address = socket.peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).isLoopback();
+}
+
 } // namespace
 
 TNutServer::TNutServer(TNutData data, TServiceLog log, QObject *parent)
@@ -39,7 +50,7 @@ TNutServer::~TNutServer()
 bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *problems)
 {
     for (const TListenAddress &address : addresses) {
-        auto *server = new QTcpServer(this);
+        auto *server = new TTlsListener(FTls, this);
         if (!server->listen(address.Address, address.Port)) {
             if (problems != nullptr)
                 problems->append(QStringLiteral("NUT server cannot listen on %1: %2")
@@ -98,6 +109,8 @@ void TNutServer::OnNewConnection(QTcpServer *server)
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
         client->Session = &FProtocol.OpenSession(PeerText(*socket));
+        client->Session->TlsOffered = qobject_cast<QSslSocket *>(socket) != nullptr;
+        client->Session->CredentialsNeedTls = FRequireTls && !IsLoopback(*socket);
         client->LastInput.start();
         FClients.push_back(std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -157,6 +170,10 @@ bool TNutServer::HandleLines(TClient &client)
             line.chop(1);
         start = end + 1;
         client.Socket->write(FProtocol.Handle(*client.Session, line));
+        if (client.Session->TlsRequested && !client.TlsStarted) {
+            StartTls(client);
+            return true;
+        }
         if (client.Session->Finished) {
             client.Pending.clear();
             client.Socket->disconnectFromHost();
@@ -170,6 +187,20 @@ bool TNutServer::HandleLines(TClient &client)
     }
     client.Pending.remove(0, start);
     return keep && client.Pending.size() <= FLimits.MaxLineLength;
+}
+
+void TNutServer::StartTls(TClient &client)
+{
+    // Bytes sent behind STARTTLS before the handshake could be commands
+    // slipped in by someone on the path; upsd drops them too.
+    client.Pending.clear();
+    client.TlsStarted = true;
+    auto *socket = qobject_cast<QSslSocket *>(client.Socket);
+    if (socket == nullptr)
+        return; // not offered, so never answered "OK STARTTLS"
+    TNutSession *session = client.Session;
+    connect(socket, &QSslSocket::encrypted, this, [session] { session->Encrypted = true; });
+    StartServerTls(*socket, QStringLiteral("NUT server"), FLog);
 }
 
 void TNutServer::Drop(TClient &client)

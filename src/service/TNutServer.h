@@ -16,6 +16,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class TTlsCertificate;
 
 // The NUT network protocol on TCP. It runs on the engine's thread and never
 // waits: each client gets a bounded line, a bounded backlog of replies and
@@ -43,6 +44,14 @@ public:
     void SetLimits(const TLimits &limits) { FLimits = limits; }
     const TLimits &Limits() const { return FLimits; }
     TNutProtocol &Protocol() { return FProtocol; }
+    // STARTTLS with this certificate while it is loaded (it must outlive
+    // the server); with requireTls, clients on other hosts send no
+    // credentials before it. Set before Listen.
+    void SetTls(const TTlsCertificate *tls, bool requireTls)
+    {
+        FTls = tls;
+        FRequireTls = requireTls;
+    }
 
     // Listens on every address; those that cannot be bound add a problem.
     // True when at least one listens.
@@ -64,6 +73,7 @@ private:
         TNutSession *Session = nullptr;
         QByteArray Pending; // bytes of a line not yet ended
         QElapsedTimer LastInput;
+        bool TlsStarted = false;
     };
 
     void OnNewConnection(QTcpServer *server);
@@ -72,6 +82,9 @@ private:
     // Handles the complete lines of the client's buffer; false when the
     // client is to be dropped.
     bool HandleLines(TClient &client);
+    // After "OK STARTTLS": what the client sent behind the command in clear
+    // is dropped, and the handshake starts.
+    void StartTls(TClient &client);
     void Drop(TClient &client);
     void Forget(QTcpSocket *socket);
     TClient *ClientOf(QTcpSocket *socket);
@@ -80,6 +93,8 @@ private:
     TNutProtocol FProtocol;
     TServiceLog FLog;
     TLimits FLimits;
+    const TTlsCertificate *FTls = nullptr;
+    bool FRequireTls = false;
     std::vector<QTcpServer *> FServers;
     std::vector<std::unique_ptr<TClient>> FClients;
     QTimer FSweepTimer;

@@ -4,6 +4,7 @@
 #include "app/TSettings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     nut.LowRuntime = ReadInt(ini, "NutServer", "LowRuntime", nut.LowRuntime, 0, 86400);
     nut.MaxClients = ReadInt(ini, "NutServer", "MaxClients", nut.MaxClients, 1, 1024);
     nut.IdleTimeout = ReadInt(ini, "NutServer", "IdleTimeout", nut.IdleTimeout, 1, 86400);
+    nut.CertFile = FileBeside(settingsFile, ReadText(ini, "NutServer", "CertFile", {}));
+    nut.KeyFile = FileBeside(settingsFile, ReadText(ini, "NutServer", "KeyFile", {}));
+    nut.RequireTls = ParseSettingInteger(ini.Value("NutServer", "RequireTls")).value_or(0) != 0;
 
     TNotify &notify = settings.Notify;
     notify.Command = ReadText(ini, "Notify", "Command", notify.Command);
@@ -44,4 +48,11 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
 QString TServiceSettings::UsersFile(const QString &settingsFile)
 {
     return QFileInfo(settingsFile).absolutePath() + QStringLiteral("/upsd.users");
+}
+
+QString TServiceSettings::FileBeside(const QString &settingsFile, const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QFileInfo(path).isAbsolute() ? path : QFileInfo(settingsFile).absoluteDir().filePath(path);
 }

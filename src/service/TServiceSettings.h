@@ -12,6 +12,9 @@ struct TServiceSettings {
         int LowRuntime = 300;   // s
         int MaxClients = 32;
         int IdleTimeout = 300;  // s
+        QString CertFile;       // PEM; with KeyFile, STARTTLS is offered
+        QString KeyFile;
+        bool RequireTls = false; // no credentials in clear from other hosts
 
         friend bool operator==(const TNutServer &, const TNutServer &) = default;
     };
@@ -31,4 +34,7 @@ struct TServiceSettings {
 
     // "upsd.users" beside the settings file.
     static QString UsersFile(const QString &settingsFile);
+    // A file a setting names: a relative path is taken from the directory
+    // of the settings file; an empty one stays empty.
+    static QString FileBeside(const QString &settingsFile, const QString &path);
 };
