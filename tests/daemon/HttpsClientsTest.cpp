@@ -71,6 +71,13 @@ protected:
                                       Certificates.CaFile()} + arguments);
     }
 
+    // A reload starts the HTTP server anew; true once it listens for the
+    // given time since the program started.
+    bool ListeningFor(int time)
+    {
+        return WaitUntil([&] { return Daemon.Output().count(QStringLiteral("HTTP server listening on")) >= time; }, 20000);
+    }
+
     // The certificate a new connection is shown, checked against the CA.
     QSslCertificate ServedCertificate()
     {
@@ -153,6 +160,43 @@ TEST_F(HttpsClients, CurlAndPrometheusReadTheMetricsOnlyWithAUserOverTls)
     EXPECT_EQ(up[0].toObject().value("value").toArray()[1].toString(), "1");
 }
 
+TEST_F(HttpsClients, OnlyTls12And13AreSpokenAndNoRenegotiation)
+{
+    // openssl s_client reads "R" on its own line as "renegotiate now".
+    const struct {
+        const char *Version;
+        QByteArray Input;
+        const char *Says;
+    } cases[] = {
+        {"-tls1_1", {}, "alert protocol version"},
+        {"-tls1_2", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 401"},
+        {"-tls1_3", "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 401"},
+        {"-tls1_2", "R\n", "no renegotiation"},
+    };
+    for (const auto &c : cases) {
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"),
+                                                 QStringLiteral("127.0.0.1:%1").arg(Port), QLatin1String(c.Version),
+                                                 QStringLiteral("-CAfile"), Certificates.CaFile()});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        QByteArray output;
+        WaitUntil([&] {
+            output += client.readAll();
+            return output.contains("Verify return code") || client.state() == QProcess::NotRunning;
+        }, 10000);
+        client.write(c.Input);
+        WaitUntil([&] {
+            output += client.readAll();
+            return output.contains(c.Says) || client.state() == QProcess::NotRunning;
+        }, 10000);
+        client.kill();
+        client.waitForFinished(5000);
+        output += client.readAll();
+        EXPECT_TRUE(output.contains(c.Says)) << c.Version << ' ' << c.Input.constData() << ": " << output.constData();
+    }
+}
+
 TEST_F(HttpsClients, ChromiumShowsTheStatusPageOverHttpsWithAUser)
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -192,8 +236,14 @@ TEST_F(HttpsClients, AReloadTakesARenewedCertificateAndKeepsTheLastGoodOneOverAB
     const ClientRun reload = RunProgram(QStringLiteral(ORVAN_DAEMON_PATH),
                                         {QStringLiteral("--dir"), Daemon.DirPath(), QStringLiteral("--reload")});
     EXPECT_EQ(reload.ExitCode, 0) << reload.Err.toStdString();
+    QTemporaryDir idle;
+    EXPECT_EQ(RunProgram(QStringLiteral(ORVAN_DAEMON_PATH), {QStringLiteral("--dir"), idle.path(), QStringLiteral("--reload")})
+                  .ExitCode,
+              1)
+        << "nobody runs there";
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("HTTP server: renewed certificate"))) << Daemon.Output().toStdString();
     EXPECT_TRUE(Daemon.WaitForOutput(QStringLiteral("NUT server: renewed certificate"))) << Daemon.Output().toStdString();
+    ASSERT_TRUE(ListeningFor(2));
     const QSslCertificate second = ServedCertificate();
     EXPECT_EQ(second, QSslCertificate::fromPath(renewed.Cert).value(0));
     EXPECT_NE(second, first);
@@ -206,6 +256,7 @@ TEST_F(HttpsClients, AReloadTakesARenewedCertificateAndKeepsTheLastGoodOneOverAB
     EXPECT_TRUE(Daemon.WaitForOutput(QStringLiteral("HTTP server: the key in %1 does not belong to the certificate in %2; "
                                                     "it keeps the certificate it had").arg(Pair.Key, Pair.Cert)))
         << Daemon.Output().toStdString();
+    ASSERT_TRUE(ListeningFor(3));
     EXPECT_EQ(ServedCertificate(), second);
     EXPECT_EQ(Curl({QStringLiteral("-u"), QStringLiteral("prometheus:scrape secret"), Url(QStringLiteral("/metrics"))})
                   .Out.left(12),
