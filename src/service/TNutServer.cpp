@@ -14,23 +14,18 @@ namespace {
 constexpr int kSweepIntervalMs = 1000;
 const QByteArray kTooManyClients = QByteArrayLiteral("ERR ACCESS-DENIED too many clients\n");
 
-QByteArray PeerText(const QTcpSocket &socket)
+QHostAddress PeerAddress(const QTcpSocket &socket)
 {
-    QHostAddress address = socket.peerAddress();
+    const QHostAddress address = socket.peerAddress();
     // A v4 client of a dual-stack socket reads best as plain v4.
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        address = QHostAddress(v4);
-    return address.toString().toLatin1();
+    return isV4 ? QHostAddress(v4) : address;
 }
 
-bool IsLoopback(const QTcpSocket &socket)
+QByteArray PeerText(const QTcpSocket &socket)
 {
-    QHostAddress address = socket.peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return (isV4 ? QHostAddress(v4) : address).isLoopback();
+    return PeerAddress(socket).toString().toLatin1();
 }
 
 } // namespace
@@ -110,7 +105,7 @@ void TNutServer::OnNewConnection(QTcpServer *server)
         client->Socket = socket;
         client->Session = &FProtocol.OpenSession(PeerText(*socket));
         client->Session->TlsOffered = qobject_cast<QSslSocket *>(socket) != nullptr;
-        client->Session->CredentialsNeedTls = FRequireTls && !IsLoopback(*socket);
+        client->Session->CredentialsNeedTls = FRequireTls && !PeerAddress(*socket).isLoopback();
         client->LastInput.start();
         FClients.push_back(std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {

@@ -9,6 +9,7 @@
 #include "support/PeerProcess.h"
 #include "support/TestCertificates.h"
 #include "support/UpsSimProcess.h"
+#include "support/UpsmonLock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,7 @@ protected:
 
     // upsmon in the foreground with its own configuration directory.
     struct TUpsmon {
+        UpsmonLock Turn; // before the process, so it is let go after it ends
         QProcess Process;
         QByteArray Output;
         QString ShutdownFlag;

@@ -272,7 +272,6 @@ TEST_F(NutServerWithTls, ABadOrStalledHandshakeCostsOnlyItsOwnConnection)
 {
     TNutServer::TLimits limits;
     limits.MaxClients = 400;
-    limits.IdleTimeoutMs = 1000;
     StartWithTls(limits);
 
     // Plain text where the handshake belongs.
@@ -299,6 +298,8 @@ TEST_F(NutServerWithTls, ABadOrStalledHandshakeCostsOnlyItsOwnConnection)
     }
     ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == 300; }, 20000)) << Server->ClientCount();
     ExpectServedOverTls();
+    limits.IdleTimeoutMs = 1000;
+    Server->SetLimits(limits);
     for (auto &socket : stalled)
         EXPECT_TRUE(WaitForClose(*socket));
     EXPECT_TRUE(WaitUntil([&] { return Server->ClientCount() == 0; })) << Server->ClientCount();
