@@ -16,8 +16,9 @@
 class THttpUsers
 {
 public:
-    // Costs above this keep the engine's thread for more than about 50 ms
-    // per check on a small machine; such a line is refused.
+    // Each step of cost doubles the time a check holds the engine's thread
+    // (cost 12 took about a second on a busy two-core machine); a line
+    // above this is refused.
     static constexpr int kMaxCost = 12;
 
     // Problems are appended as "FILE line N: ...", never with a hash in them.

@@ -147,8 +147,21 @@ protected:
             environment.insert(QLatin1String(name), dir);
         upsmon.Process.setProcessEnvironment(environment);
         upsmon.Process.setProcessChannelMode(QProcess::MergedChannels);
-        upsmon.Process.start(kUpsmon, {QStringLiteral("-D"), QStringLiteral("-p")});
-        ASSERT_TRUE(upsmon.Process.waitForStarted(5000));
+        // Another upsmon on this machine (a test of another build) holds the
+        // PID file for a while: try again until it is gone.
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            upsmon.Output.clear();
+            upsmon.Process.start(kUpsmon, {QStringLiteral("-D"), QStringLiteral("-p")});
+            ASSERT_TRUE(upsmon.Process.waitForStarted(5000));
+            if (upsmon.Says("Saving PID", 10000))
+                return;
+            ASSERT_TRUE(upsmon.Output.contains("previous upsmon instance")) << upsmon.Output.constData();
+            upsmon.Process.waitForFinished(5000);
+            QElapsedTimer pause;
+            pause.start();
+            WaitUntil([&] { return pause.elapsed() >= 1000; }, 2000);
+        }
+        FAIL() << "another upsmon kept running: " << upsmon.Output.constData();
     }
 
     static void Stop(TUpsmon &upsmon)
