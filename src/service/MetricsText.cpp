@@ -1,12 +1,16 @@
 #include "service/MetricsText.h"
 
+#include "app/AppVersion.h"
 #include "app/TSettings.h"
+#include "log/TDataLog.h"
+#include "log/TEventLog.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TEngineState.h"
 #include "model/CodeTexts.h"
 #include "service/ExportedDevice.h"
+#include "service/NutVariables.h"
 #include "service/THttpData.h"
 #include "service/TMetricsWriter.h"
 
@@ -116,6 +120,9 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Sample({}, data.Debug.RepliesValidTotal);
     out.Family("orvan_bus_replies_invalid_total", "counter", "Received blocks the protocol decoder rejected.");
     out.Sample({}, data.Debug.RepliesInvalidTotal);
+    out.Family("orvan_bus_echoed_total", "counter",
+               "Received blocks that began with a copy of the request just sent (an echoing adapter); the copy is dropped.");
+    out.Sample({}, data.Debug.EchoedTotal);
     out.Family("orvan_bus_round_seconds", "gauge", "Duration of the last full round over the device list.");
     if (data.Engine.LastRoundMs >= 0)
         out.Sample({}, data.Engine.LastRoundMs / 1000.0);
@@ -124,6 +131,41 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Family("orvan_port_link_up", "gauge",
                "1 while the bus can be reached: the serial port is open, or a network port is connected.");
     out.Sample({}, linkUp ? 1.0 : 0.0);
+}
+
+void LogWriteMetrics(TMetricsWriter &out, const THttpData &data)
+{
+    const TLogWriteStatus none;
+    const std::pair<const char *, const TLogWriteStatus *> logs[] = {
+        {"event", &data.EventLog.WriteStatus()},
+        {"data", data.DataLog != nullptr ? &data.DataLog->WriteStatus() : &none},
+    };
+    out.Family("orvan_log_write_errors_total", "counter",
+               "Log records that could not be written when they were made (held in memory instead).");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, status->Errors);
+    out.Family("orvan_log_pending_records", "gauge", "Log records held in memory until the file takes them.");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, static_cast<double>(status->Pending));
+    out.Family("orvan_log_dropped_records_total", "counter",
+               "Held log records given up because too many were held.");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, status->Dropped);
+}
+
+// Series of value 1 whose labels say what serves the metrics, so that a
+// fleet's dashboards and alerts can tell the monitors and their buses apart
+// and join them to the units' series by the target.
+void InfoMetrics(TMetricsWriter &out, const TPortInfo &port)
+{
+    out.Family("orvan_build_info", "gauge", "Always 1: the version of the monitor that serves these metrics.");
+    out.Sample({{"version", GetVersionString()}}, 1.0);
+    out.Family("orvan_bus_info", "gauge",
+               "Always 1: the bus this monitor polls, by its port, its protocol and its PollMode setting.");
+    out.Sample({{"port", port.ComName},
+                {"protocol", NutVariables::ProtocolName(port.Protocol)},
+                {"poll_mode", QString::number(port.PollMode)}},
+               1.0);
 }
 
 } // namespace
@@ -135,5 +177,7 @@ QByteArray MetricsText(const THttpData &data)
     TMetricsWriter out;
     DeviceMetrics(out, devices, data.Settings.PortInfo.Protocol, data.Settings.Language);
     BusMetrics(out, data, portOpened, portOpened && data.LinkUp());
+    LogWriteMetrics(out, data);
+    InfoMetrics(out, data.Settings.PortInfo);
     return out.Text();
 }

@@ -1,5 +1,6 @@
 #include "service/TNutServer.h"
 
+#include "service/ProcessDescription.h"
 #include "service/TTlsListener.h"
 
 #include <QSslSocket>
@@ -9,10 +10,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kSweepIntervalMs = 1000;
-const QByteArray kTooManyClients = QByteArrayLiteral("ERR ACCESS-DENIED too many clients\n");
 
 QHostAddress PeerAddress(const QTcpSocket &socket)
 {
@@ -28,13 +30,37 @@ QByteArray PeerText(const QTcpSocket &socket)
     return PeerAddress(socket).toString().toLatin1();
 }
 
+// Each client is a file descriptor, and the usual soft limit of 1024 is no
+// more than the clients the server may take: raise it towards the hard
+// limit. False when even that is too low.
+bool EnsureOpenFileLimit(rlim_t needed)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true; // nothing known, nothing to say
+    if (limit.rlim_cur >= needed)
+        return true;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= needed;
+}
+
+// Room beside the clients for refused clients, listeners, the HTTP side,
+// the port and the log files.
+constexpr int kOtherDescriptors = TNutRefusedClients::kMaxHeld + 192;
+
 } // namespace
 
 TNutServer::TNutServer(TNutData data, TServiceLog log, QObject *parent)
-    : QObject(parent), FProtocol(std::move(data), log), FLog(std::move(log))
+    : QObject(parent), FProtocol(std::move(data), log), FLog(std::move(log)), FAuthThrottle(FLog)
 {
     FSweepTimer.setInterval(kSweepIntervalMs);
     connect(&FSweepTimer, &QTimer::timeout, this, &TNutServer::Sweep);
+    FProtocol.SetRefusalSink([this](const TNutSession &session, const QString &line) {
+        FAuthThrottle.NoteFailure(session.Peer, line);
+    });
+    FAuthRetryTimer.setSingleShot(true);
+    connect(&FAuthRetryTimer, &QTimer::timeout, this, &TNutServer::ResumeWaitingClients);
 }
 
 TNutServer::~TNutServer()
@@ -44,16 +70,24 @@ TNutServer::~TNutServer()
 
 bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *problems)
 {
+    if (!EnsureOpenFileLimit(static_cast<rlim_t>(FLimits.MaxClients + kOtherDescriptors)))
+        Log(QStringLiteral("NUT server: the limit of open files is below MaxClients=%1 and what the program needs "
+                           "beside; raise LimitNOFILE or lower MaxClients").arg(FLimits.MaxClients));
     for (const TListenAddress &address : addresses) {
         auto *server = new TTlsListener(FTls, this);
         if (!server->listen(address.Address, address.Port)) {
             if (problems != nullptr)
-                problems->append(QStringLiteral("NUT server cannot listen on %1: %2")
-                                     .arg(address.Text(), server->errorString()));
+                problems->append(QStringLiteral("NUT server cannot listen on %1: %2%3")
+                                     .arg(address.Text(), server->errorString(), PortInUseNote(address.Port)));
             delete server;
             continue;
         }
         connect(server, &QTcpServer::newConnection, this, [this, server] { OnNewConnection(server); });
+        // Out of descriptors, Qt stops accepting; the sweep takes it up again.
+        connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
+            if (!std::exchange(FAcceptErrorReported, true))
+                Log(QStringLiteral("NUT server cannot accept a connection: %1").arg(server->errorString()));
+        });
         FServers.push_back(server);
         const TListenAddress bound{server->serverAddress(), server->serverPort()};
         Log(QStringLiteral("NUT server listening on %1%2")
@@ -91,6 +125,7 @@ QList<TListenAddress> TNutServer::Bound() const
 
 void TNutServer::OnNewConnection(QTcpServer *server)
 {
+    FAcceptErrorReported = false;
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         if (ClientCount() >= FLimits.MaxClients) {
             Refuse(socket);
@@ -123,11 +158,7 @@ void TNutServer::Refuse(QTcpSocket *socket)
         FCapReported = true;
         Log(QStringLiteral("NUT server: %1 clients connected, refusing more until one leaves").arg(ClientCount()));
     }
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(kTooManyClients);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        socket->deleteLater();
+    FRefused.Refuse(socket);
 }
 
 void TNutServer::OnReadyRead(TClient &client)
@@ -137,6 +168,18 @@ void TNutServer::OnReadyRead(TClient &client)
         return; // after LOGOUT nothing more is answered
     client.LastInput.restart();
     client.Pending += input;
+    if (client.AwaitingAuth) {
+        // Answered in order once the delay is over; a line that never
+        // ends is still not held.
+        if (client.Pending.size() > FLimits.MaxLineLength)
+            Drop(client);
+        return;
+    }
+    Process(client);
+}
+
+void TNutServer::Process(TClient &client)
+{
     QTcpSocket *socket = client.Socket;
     FHandling = &client;
     const bool keep = HandleLines(client);
@@ -163,8 +206,22 @@ bool TNutServer::HandleLines(TClient &client)
         QByteArrayView line = QByteArrayView(client.Pending).sliced(start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
+        const bool authentication = TNutProtocol::IsAuthentication(line);
+        if (authentication) {
+            const qint64 waitMs = FAuthThrottle.WaitMs(client.Session->Peer);
+            if (waitMs > 0) {
+                // This line and those after it wait; other clients do not.
+                client.AwaitingAuth = true;
+                if (!FAuthRetryTimer.isActive() || FAuthRetryTimer.remainingTime() > waitMs)
+                    FAuthRetryTimer.start(static_cast<int>(waitMs));
+                break;
+            }
+        }
         start = end + 1;
-        client.Socket->write(FProtocol.Handle(*client.Session, line));
+        const QByteArray reply = FProtocol.Handle(*client.Session, line);
+        if (authentication && reply.startsWith("OK") && !line.trimmed().toByteArray().toUpper().startsWith("PASSWORD"))
+            FAuthThrottle.NoteSuccess(client.Session->Peer);
+        client.Socket->write(reply);
         if (client.Session->TlsRequested && !client.TlsStarted) {
             StartTls(client);
             return true;
@@ -196,6 +253,27 @@ void TNutServer::StartTls(TClient &client)
     TNutSession *session = client.Session;
     connect(socket, &QSslSocket::encrypted, this, [session] { session->Encrypted = true; });
     StartServerTls(*socket, QStringLiteral("NUT server"), FLog);
+}
+
+void TNutServer::ResumeWaitingClients()
+{
+    std::vector<QTcpSocket *> waiting;
+    for (const auto &client : FClients)
+        if (client->AwaitingAuth)
+            waiting.push_back(client->Socket);
+    for (QTcpSocket *socket : waiting) {
+        // An earlier one may have dropped it.
+        if (TClient *client = ClientOf(socket)) {
+            client->AwaitingAuth = false;
+            Process(*client);
+        }
+    }
+}
+
+int TNutServer::AwaitingClientCount() const
+{
+    return static_cast<int>(
+        std::count_if(FClients.begin(), FClients.end(), [](const auto &client) { return client->AwaitingAuth; }));
 }
 
 void TNutServer::Drop(TClient &client)
@@ -241,7 +319,11 @@ void TNutServer::Sweep()
     for (QTcpSocket *socket : idle)
         if (TClient *client = ClientOf(socket))
             Drop(*client);
+    FRefused.Sweep();
+    for (QTcpServer *server : FServers)
+        server->resumeAccepting();
     FProtocol.NotePhases();
+    FAuthThrottle.Sweep();
 }
 
 void TNutServer::Log(const QString &line) const

@@ -32,6 +32,9 @@ TServiceHost::TServiceHost(TMonitorCore &core, TServiceLog log, QString versionT
 {
     FExpiryTimer.setInterval(kExpiryCheckMs);
     connect(&FExpiryTimer, &QTimer::timeout, this, &TServiceHost::CheckCertificates);
+    // Connected before the engine starts, so that a log file that cannot be
+    // written at the program start is reported too.
+    connect(&FCore, &TMonitorCore::logWriteReport, this, [this](const QString &line) { Log(line); });
 }
 
 TServiceHost::~TServiceHost()
@@ -123,7 +126,8 @@ void TServiceHost::StartHttpServer()
     FHttpServer = StartHttpService(FCore.Paths().SettingsFile, &FHttpTls,
                                    THttpData{state.DeviceList, state.UpsInfo, state.Settings, state.Debug,
                                              state.Engine, FCore.EventLog(), [this] { return FCore.PortOpened(); },
-                                             [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; }},
+                                             [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
+                                             &FCore.DataLog()},
                                    FLog);
 }
 

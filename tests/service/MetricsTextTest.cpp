@@ -3,11 +3,18 @@
 
 #include "service/HttpDataFixture.h"
 
+#include "app/AppVersion.h"
+#include "log/TDataLog.h"
+#include "log/TDataRec.h"
+#include "log/TEventLog.h"
+
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -61,7 +68,9 @@ const char *const kEveryMetric[] = {
     "orvan_battery_runtime_seconds", "orvan_battery_charge_current_amperes",
     "orvan_battery_discharge_current_amperes", "orvan_last_reply_timestamp_seconds",
     "orvan_bus_frames_sent_total", "orvan_bus_replies_valid_total", "orvan_bus_replies_invalid_total",
-    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up",
+    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up", "orvan_build_info", "orvan_bus_info",
+    "orvan_bus_echoed_total",
+    "orvan_log_write_errors_total", "orvan_log_pending_records", "orvan_log_dropped_records_total",
 };
 
 struct MetricsTextTest : HttpDataFixture, ::testing::Test {
@@ -84,6 +93,7 @@ struct MetricsTextTest : HttpDataFixture, ::testing::Test {
         Debug.FramesSentTotal = 120;
         Debug.RepliesValidTotal = 100;
         Debug.RepliesInvalidTotal = 3;
+        Debug.EchoedTotal = 96;
         Debug.SendCnt = 7; // the Trace window's counter, cleared by hand
         Engine.LastRoundMs = 1250;
     }
@@ -115,6 +125,7 @@ TEST_F(MetricsTextTest, AnOnlineUnitShowsEveryValueInBaseUnitsWithPhases)
         {"orvan_bus_frames_sent_total", "120"},
         {"orvan_bus_replies_valid_total", "100"},
         {"orvan_bus_replies_invalid_total", "3"},
+        {"orvan_bus_echoed_total", "96"},
         {"orvan_bus_round_seconds", "1.25"},
         {"orvan_port_open", "1"},
         {"orvan_port_link_up", "1"},
@@ -195,6 +206,66 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     EXPECT_TRUE(m.HasAnyOf("orvan_battery_runtime_seconds", "address=\"1\""));
     EXPECT_TRUE(m.Series.count("orvan_alarm_active{" + std::string(kUnit1) + ",code=\"25\",text=\"市电电压异常\"}"));
     EXPECT_FALSE(m.Series.count("orvan_bus_round_seconds")); // no round has ended yet
+}
+
+// The logs' write figures: records held because the file did not take
+// them, and records given up, per log.
+TEST_F(MetricsTextTest, LogsThatCannotBeWrittenShowTheirHeldRecords)
+{
+    // A file where the log directory should be: nothing can be created there.
+    QFile blocker(Events.RecordDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TDataLog dataLog(Events.RecordDir());
+    Data.DataLog = &dataLog;
+    for (int i = 0; i < 3; ++i)
+        Events.Log.LogSoftwareEvent(0);
+    dataLog.AppendRecord(TDataRec::FromUpsInfo(Events.Now, OnlineUnit(1)));
+    ParsedMetrics m(MetricsText(Data));
+    const std::map<std::string, std::string> expected = {
+        {"orvan_log_write_errors_total{log=\"event\"}", "3"}, {"orvan_log_pending_records{log=\"event\"}", "3"},
+        {"orvan_log_write_errors_total{log=\"data\"}", "1"},  {"orvan_log_pending_records{log=\"data\"}", "1"},
+        {"orvan_log_dropped_records_total{log=\"data\"}", "0"},
+    };
+    for (const auto &[series, value] : expected)
+        EXPECT_EQ(m.Series[series], value) << series;
+
+    ASSERT_TRUE(QFile::remove(Events.RecordDir()));
+    EXPECT_TRUE(Events.Log.RetryPending());
+    EXPECT_TRUE(dataLog.RetryPending());
+    m = ParsedMetrics(MetricsText(Data));
+    EXPECT_EQ(m.Series["orvan_log_pending_records{log=\"event\"}"], "0");
+    EXPECT_EQ(m.Series["orvan_log_pending_records{log=\"data\"}"], "0");
+    EXPECT_EQ(m.Series["orvan_log_write_errors_total{log=\"event\"}"], "3") << "a counter never goes back";
+}
+
+TEST_F(MetricsTextTest, InfoSeriesNameTheVersionAndTheBusSoAFleetCanTellMonitorsApart)
+{
+    const struct {
+        const char *ComName;
+        quint8 Protocol;
+        quint8 PollMode;
+        const char *Labels;
+    } cases[] = {
+        {"/dev/ttyUSB0", 0, 0, R"(port="/dev/ttyUSB0",protocol="ydt-v3.1",poll_mode="0")"},
+        {"COM3", 1, 1, R"(port="COM3",protocol="rorizu",poll_mode="1")"},
+        {"tcp://10.0.0.7:4001", 2, 1, R"(port="tcp://10.0.0.7:4001",protocol="modbus-rtu",poll_mode="1")"},
+        {"modbus-tcp://gw:502", 3, 0, R"(port="modbus-tcp://gw:502",protocol="modbus-rtu",poll_mode="0")"},
+        {"/dev/serial/by-id/a\"b", 2, 0, R"(port="/dev/serial/by-id/a\"b",protocol="modbus-rtu",poll_mode="0")"},
+    };
+    for (const auto &c : cases) {
+        Settings.PortInfo.ComName = QString::fromUtf8(c.ComName);
+        Settings.PortInfo.Protocol = c.Protocol;
+        Settings.PortInfo.PollMode = c.PollMode;
+        const ParsedMetrics m(MetricsText(Data));
+        EXPECT_EQ(m.Series.count("orvan_bus_info{" + std::string(c.Labels) + "}"), 1u) << c.Labels;
+        const auto infos = std::count_if(m.Series.begin(), m.Series.end(), [](const auto &series) {
+            return series.first.rfind("orvan_bus_info{", 0) == 0;
+        });
+        EXPECT_EQ(infos, 1) << "one bus per monitor";
+        EXPECT_EQ(m.Series.at("orvan_build_info{version=\"" + GetVersionString().toStdString() + "\"}"), "1");
+    }
+    EXPECT_FALSE(GetVersionString().isEmpty());
 }
 
 } // namespace

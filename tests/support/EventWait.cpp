@@ -19,3 +19,17 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
+
+bool WaitWhileProgressing(const std::function<bool()> &done, const std::function<long long()> &progress,
+                          int stallMs)
+{
+    long long seen = progress();
+    for (;;) {
+        const bool moved = WaitUntil([&] { return done() || progress() != seen; }, stallMs);
+        if (done())
+            return true;
+        if (!moved)
+            return false;
+        seen = progress();
+    }
+}
