@@ -21,6 +21,7 @@ build=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libssl-dev libcrypt-dev
+  libsnmp-dev
 )
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -28,6 +29,7 @@ tests=(
   xvfb xauth fonts-wqy-microhei
   nut-client prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat
+  snmpd snmp snmptrapd
   libnss3-tools apache2-utils curl
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses

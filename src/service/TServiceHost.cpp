@@ -8,6 +8,7 @@
 #include "service/THttpServer.h"
 #include "service/TEventNotifier.h"
 #include "service/TNutServer.h"
+#include "service/TSnmpAgent.h"
 
 #include "service/FilePrivacy.h"
 
@@ -54,6 +55,7 @@ bool TServiceHost::Start()
     }
     StartHttpServer();
     FExpiryTimer.start();
+    StartSnmpAgent();
     return FSettings.NutServer.Enabled ? StartNutServer() : true;
 }
 
@@ -64,6 +66,7 @@ bool TServiceHost::Reload()
     ConfigureNotifier();
     FHttpServer.reset();
     StartHttpServer();
+    StartSnmpAgent();
     if (FSettings.NutServer == previous.NutServer && FNutServer != nullptr) {
         LoadNutCertificate();
         LoadUsers();
@@ -76,6 +79,7 @@ bool TServiceHost::Reload()
 
 void TServiceHost::Stop(int graceMs)
 {
+    FSnmpAgent.reset();
     FNutServer.reset();
     FHttpServer.reset();
     if (FEventObserver != 0) {
@@ -129,6 +133,25 @@ void TServiceHost::StartHttpServer()
                                              [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
                                              &FCore.DataLog()},
                                    FLog);
+}
+
+void TServiceHost::StartSnmpAgent()
+{
+    const TServiceSettings::TSnmp &settings = FSettings.Snmp;
+    const TSnmpAgent::TOptions options{settings.AgentXSocket, settings.Contexts, FSettings.NutServer.LowRuntime};
+    if (FSnmpAgent != nullptr) {
+        if (!settings.Enabled)
+            Log(QStringLiteral("SNMP: [Snmp] Enabled=0 takes effect at the next start"));
+        FSnmpAgent->Reconfigure(options);
+        return;
+    }
+    if (!settings.Enabled)
+        return;
+    TMonitorState &state = FCore.State();
+    FSnmpAgent = std::make_unique<TSnmpAgent>(
+        TSnmpData{state.DeviceList, state.UpsInfo, state.Settings, [this] { return FCore.PortOpened(); }, FVersionText},
+        options, FLog);
+    FSnmpAgent->Start();
 }
 
 void TServiceHost::LoadUsers()

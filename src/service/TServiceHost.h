@@ -14,10 +14,11 @@ class TEventNotifier;
 class THttpServer;
 class TMonitorCore;
 class TNutServer;
+class TSnmpAgent;
 
 // The one place that starts the services from the settings, for the
 // headless service and the desktop monitor alike: the NUT server, the HTTP
-// side (metrics, JSON, status page) and the event notifications. Everything runs on the engine's thread and reads the
+// side (metrics, JSON, status page), the SNMP subagent and the event notifications. Everything runs on the engine's thread and reads the
 // core's state; commands go through the core's command queue.
 class TServiceHost : public QObject
 {
@@ -47,6 +48,7 @@ public:
     const TServiceSettings &Settings() const { return FSettings; }
     TNutServer *NutServer() const { return FNutServer.get(); }
     THttpServer *HttpServer() const { return FHttpServer.get(); }
+    TSnmpAgent *SnmpAgent() const { return FSnmpAgent.get(); }
     TEventNotifier &Notifier() const { return *FNotifier; }
 
 private:
@@ -58,6 +60,9 @@ private:
     // Reads the NUT server's certificate as the settings name it.
     void LoadNutCertificate();
     void CheckCertificates();
+    // Starts the SNMP subagent when [Snmp] enables it, or hands the
+    // running one the device list and settings read again.
+    void StartSnmpAgent();
     void Log(const QString &line) const;
 
     TMonitorCore &FCore;
@@ -71,6 +76,7 @@ private:
     QTimer FExpiryTimer;
     std::unique_ptr<TNutServer> FNutServer;
     std::unique_ptr<THttpServer> FHttpServer;
+    std::unique_ptr<TSnmpAgent> FSnmpAgent;
     std::unique_ptr<TEventNotifier> FNotifier;
     int FEventObserver = 0;
 };

@@ -42,6 +42,11 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     TNotify &notify = settings.Notify;
     notify.Command = ReadText(ini, "Notify", "Command", notify.Command);
     notify.Timeout = ReadInt(ini, "Notify", "Timeout", notify.Timeout, 1, 3600);
+
+    TSnmp &snmp = settings.Snmp;
+    snmp.Enabled = ParseSettingInteger(ini.Value("Snmp", "Enabled")).value_or(0) != 0;
+    snmp.AgentXSocket = ReadText(ini, "Snmp", "AgentXSocket", snmp.AgentXSocket);
+    snmp.Contexts = ReadText(ini, "Snmp", "Contexts", snmp.Contexts);
     return settings;
 }
 

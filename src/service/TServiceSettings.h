@@ -25,8 +25,19 @@ struct TServiceSettings {
         friend bool operator==(const TNotify &, const TNotify &) = default;
     };
 
+    // The AgentX subagent: UPS-MIB of the unit at address N in the SNMP
+    // context Contexts + N of the host's snmpd.
+    struct TSnmp {
+        bool Enabled = false;
+        QString AgentXSocket = QStringLiteral("/var/agentx/master"); // or tcp:HOST:PORT
+        QString Contexts = QStringLiteral("ups");
+
+        friend bool operator==(const TSnmp &, const TSnmp &) = default;
+    };
+
     TNutServer NutServer;
     TNotify Notify;
+    TSnmp Snmp;
 
     // Missing or unreadable values take their defaults; numbers outside
     // their range are brought into it.

@@ -16,13 +16,17 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(defaults.NutServer.Listen, QStringLiteral("127.0.0.1:3493"));
     EXPECT_EQ(defaults.NutServer.LowRuntime, 300);
     EXPECT_TRUE(defaults.Notify.Command.isEmpty());
+    EXPECT_FALSE(defaults.Snmp.Enabled);
+    EXPECT_EQ(defaults.Snmp.AgentXSocket, QStringLiteral("/var/agentx/master"));
+    EXPECT_EQ(defaults.Snmp.Contexts, QStringLiteral("ups"));
     EXPECT_EQ(TServiceSettings::UsersFile(path), dir.filePath(QStringLiteral("upsd.users")));
 
     WriteFileBytes(path, "[CommPort]\nComName=COM2\n"
                          "[nutserver]\nenabled=1\nListen = 0.0.0.0:3493, [::1]:3494\nLowRuntime=0x258\n"
                          "MaxClients=0\nIdleTimeout=abc\n"
                          "CertFile=tls/orvand.pem\nKeyFile=/etc/orvan/orvand.key\nRequireTls=1\n"
-                         "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n");
+                         "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n"
+                         "[Snmp]\nEnabled=1\nAgentXSocket=tcp:127.0.0.1:705\nContexts=unit\n");
     const TServiceSettings read = TServiceSettings::Load(path);
     EXPECT_TRUE(read.NutServer.Enabled);
     EXPECT_EQ(read.NutServer.Listen, QStringLiteral("0.0.0.0:3493, [::1]:3494"));
@@ -36,6 +40,9 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_TRUE(defaults.NutServer.CertFile.isEmpty() && !defaults.NutServer.RequireTls);
     EXPECT_EQ(read.Notify.Command, QStringLiteral("/usr/local/bin/ups-mail \"a b\""));
     EXPECT_EQ(read.Notify.Timeout, 3600);
+    EXPECT_TRUE(read.Snmp.Enabled);
+    EXPECT_EQ(read.Snmp.AgentXSocket, QStringLiteral("tcp:127.0.0.1:705"));
+    EXPECT_EQ(read.Snmp.Contexts, QStringLiteral("unit"));
 }
 
 TEST(TListenAddress, ReadsAddressesAndPortsAndNamesWhatItCannot)

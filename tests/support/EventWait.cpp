@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,4 +33,17 @@ bool WaitWhileProgressing(const std::function<bool()> &done, const std::function
             return false;
         seen = progress();
     }
+}
+
+bool WaitUntilSpaced(const std::function<bool()> &done, int spacingMs, int timeoutMs)
+{
+    QElapsedTimer spacing;
+    return WaitUntil(
+        [&] {
+            if (spacing.isValid() && spacing.elapsed() < spacingMs)
+                return false;
+            spacing.start();
+            return done();
+        },
+        timeoutMs);
 }

@@ -14,3 +14,7 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 // moves is waited for, one that has stopped fails.
 bool WaitWhileProgressing(const std::function<bool()> &done, const std::function<long long()> &progress,
                           int stallMs = 30000);
+
+// Like WaitUntil, for a check that starts a client program: done() runs at most
+// every spacingMs, so a slow machine does not spawn clients in a loop.
+bool WaitUntilSpaced(const std::function<bool()> &done, int spacingMs, int timeoutMs);
