@@ -5,8 +5,10 @@
 // reply said OK.
 //
 // Input: byte 0 picks the scenario (bit 0 the port open, bits 1-2 the
-// protocol setting, bit 3 the rest is a users file), the rest is the
-// client's bytes.
+// protocol setting, bit 3 the rest is a users file, bit 4 STARTTLS is
+// offered, bit 5 credentials need TLS first), the rest is the client's
+// bytes. The connection stays plain: no credential is ever taken in clear
+// where TLS is required, and STARTTLS is accepted only where offered.
 #include "FuzzFiles.h"
 
 #include "app/TMonitorState.h"
@@ -98,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     protocol.SetUsers(TNutUsers::Parse(kUsers));
     TNutSession &session = protocol.OpenSession("127.0.0.1");
     TNutSession &other = protocol.OpenSession("127.0.0.2");
+    session.TlsOffered = (scenario & 0x10) != 0;
+    session.CredentialsNeedTls = (scenario & 0x20) != 0;
 
     for (QByteArrayView rest = input; !rest.isEmpty() && !session.Finished;) {
         const qsizetype end = rest.indexOf('\n');
@@ -113,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(WellFormed(protocol.Handle(other, "LIST UPS")));
     }
     FUZZ_CHECK(protocol.NumLogins(1) <= 1);
+    FUZZ_CHECK(session.TlsOffered || !session.TlsRequested);
+    FUZZ_CHECK(!session.CredentialsNeedTls || (!session.UserName && !session.Password && protocol.NumLogins(1) == 0));
     protocol.CloseSession(session);
     protocol.CloseSession(other);
     FUZZ_CHECK(protocol.SessionCount() == 0);

@@ -10,12 +10,17 @@ set -euo pipefail
 
 # python3-pymodbus imports python3-serial-asyncio even for its TCP client
 # but only recommends it.
+# libssl-dev: libcrypto checks that a TLS key belongs to its certificate;
+# libcrypt-dev: crypt_r checks the HTTP users' bcrypt hashes. The TLS tests
+# trust their own CA in upsmon's NSS database with certutil
+# (libnss3-tools), write the users with htpasswd (apache2-utils) and ask
+# with curl.
 # qt6-httpserver-dev needs qt6-websockets-dev for its CMake files but does
 # not depend on it.
 build=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev
-  qt6-l10n-tools
+  qt6-l10n-tools libssl-dev libcrypt-dev
   libsnmp-dev
 )
 tests=(
@@ -25,6 +30,7 @@ tests=(
   nut-client python3-nut prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat
   snmpd snmp snmptrapd
+  libnss3-tools apache2-utils curl
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses
 # file to tell the programs among the installed files.

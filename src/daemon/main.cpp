@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -42,6 +43,11 @@ int main(int argc, char **argv)
                        "default: the directory of the program, run from its build tree; an installed orvand needs it."),
         QStringLiteral("directory"));
     parser.addOption(dirOption);
+    const QCommandLineOption reloadOption(
+        QStringLiteral("reload"),
+        QStringLiteral("Asks the orvand that runs on the directory to read its files and certificates again "
+                       "(as SIGHUP does), then ends."));
+    parser.addOption(reloadOption);
     if (!parser.parse(QCoreApplication::arguments())) {
         PrintError(parser.errorText() + QStringLiteral("; see --help"));
         return kExitUsage;
@@ -78,6 +84,16 @@ int main(int argc, char **argv)
     if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
         PrintError(QStringLiteral("cannot create the directory %1").arg(directory));
         return kExitDirectoryProblem;
+    }
+    if (parser.isSet(reloadOption)) {
+        const qint64 pid = TDirectoryLock::HolderProcess(directory, QStringLiteral("orvand"));
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGHUP) != 0) {
+            PrintError(QStringLiteral("no orvand runs on %1").arg(directory));
+            return kExitDirectoryProblem;
+        }
+        std::fprintf(stderr, "orvand: process %lld on %s reloads\n", static_cast<long long>(pid),
+                     directory.toLocal8Bit().constData());
+        return 0;
     }
     TDirectoryLock lock(directory, QStringLiteral("orvand"));
     if (!lock.TryLock()) {

@@ -5,6 +5,7 @@
 namespace NutErr {
 
 inline constexpr char kAccessDenied[] = "ACCESS-DENIED";
+inline constexpr char kAlreadySslMode[] = "ALREADY-SSL-MODE";
 inline constexpr char kAlreadyLoggedIn[] = "ALREADY-LOGGED-IN";
 inline constexpr char kAlreadySetPassword[] = "ALREADY-SET-PASSWORD";
 inline constexpr char kAlreadySetUsername[] = "ALREADY-SET-USERNAME";

@@ -75,3 +75,19 @@ bool TDirectoryLock::TryLock()
     FError.clear();
     return true;
 }
+
+qint64 TDirectoryLock::HolderProcess(const QString &directory, const QString &programName)
+{
+    const QString path = QDir(directory).filePath(QLatin1String(kFileName));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    // A lock we can take is a lock nobody holds: the file is only a leftover.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (!held)
+        return 0;
+    const QString holder = HolderOf(path);
+    const QString prefix = programName + QStringLiteral(", process ");
+    return holder.startsWith(prefix) ? holder.mid(prefix.size()).toLongLong() : 0;
+}

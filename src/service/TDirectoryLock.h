@@ -23,6 +23,10 @@ public:
     bool TryLock();
     bool IsLocked() const { return FFd >= 0; }
 
+    // The process of programName that holds the directory now, as it wrote
+    // itself into the lock file; 0 when nobody or another program holds it.
+    static qint64 HolderProcess(const QString &directory, const QString &programName);
+
     // Why TryLock failed, in words for the user.
     const QString &ErrorText() const { return FError; }
 

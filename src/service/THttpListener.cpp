@@ -1,25 +1,32 @@
 #include "service/THttpListener.h"
 
 #include "service/THttpConnectionGuard.h"
+#include "service/TTlsListener.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
-#include <unistd.h>
-
-THttpListener::THttpListener(THttpConnectionGuard &guard, QObject *parent) : QTcpServer(parent), FGuard(guard)
+THttpListener::THttpListener(THttpConnectionGuard &guard, const TTlsCertificate *tls, TServiceLog log,
+                             QObject *parent)
+    : QTcpServer(parent), FGuard(guard), FTls(tls), FLog(std::move(log))
 {
 }
 
 void THttpListener::incomingConnection(qintptr handle)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(handle)) {
-        delete socket;
-        ::close(static_cast<int>(handle));
+    QTcpSocket *socket = AcceptSocket(handle, FTls, this);
+    if (socket == nullptr)
+        return;
+    auto *sslSocket = qobject_cast<QSslSocket *>(socket);
+    if (FGuard.Admit(socket)) {
+        if (sslSocket != nullptr)
+            StartServerTls(*sslSocket, QStringLiteral("HTTP server"), FLog);
+        addPendingConnection(socket);
         return;
     }
-    if (FGuard.Admit(socket)) {
-        addPendingConnection(socket);
+    if (sslSocket != nullptr) {
+        socket->abort();
+        socket->deleteLater();
         return;
     }
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -7,6 +7,7 @@
 #include "service/StatusPageAssets.h"
 #include "service/THttpListener.h"
 #include "service/TMetricsWriter.h"
+#include "service/TTlsCertificate.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -24,6 +25,8 @@ const QByteArray kPlainText = QByteArrayLiteral("text/plain; charset=utf-8");
 const QByteArray kPagePolicy = QByteArrayLiteral(
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+
+const QByteArray kChallenge = QByteArrayLiteral("Basic realm=\"Orvan 2000\", charset=\"UTF-8\"");
 
 QByteArray HeaderValue(const QHttpServerRequest &request, const char *name)
 {
@@ -54,7 +57,7 @@ bool THttpServer::Listen(const QList<TListenAddress> &addresses, QStringList *pr
 {
     bool any = false;
     for (const TListenAddress &address : addresses) {
-        auto *listener = new THttpListener(FGuard, this);
+        auto *listener = new THttpListener(FGuard, FTls, FLog, this);
         if (!listener->listen(address.Address, address.Port)) {
             if (problems != nullptr)
                 problems->append(QStringLiteral("HTTP server cannot listen on %1: %2%3")
@@ -65,8 +68,9 @@ bool THttpServer::Listen(const QList<TListenAddress> &addresses, QStringList *pr
         bind(listener);
         any = true;
         const TListenAddress bound{listener->serverAddress(), listener->serverPort()};
-        Log(QStringLiteral("HTTP server listening on %1%2")
-                .arg(bound.Text(), bound.Address.isLoopback()
+        Log(QStringLiteral("HTTP server listening on %1%2%3")
+                .arg(bound.Text(), FTls != nullptr && FTls->Available() ? QStringLiteral(" (HTTPS)") : QString(),
+                     bound.Address.isLoopback()
                                        ? QString()
                                        : QStringLiteral(" (not a loopback address: other hosts can reach it)")));
     }
@@ -91,6 +95,10 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     if (!HeaderValue(request, "upgrade").isEmpty())
         return false;
     FGuard.NoteAnswered(socket);
+    if (FUsers && !FUsers->Allows(HeaderValue(request, "authorization"))) {
+        Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), kChallenge);
+        return true;
+    }
     Send(request, socket, Answer(request));
     return true;
 }
@@ -150,7 +158,8 @@ THttpServer::TReply THttpServer::TextReply(QHttpServerResponder::StatusCode stat
     return {status, kPlainText, QByteArray(text) + '\n'};
 }
 
-void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply)
+void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
+                       const QByteArray &challenge)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(reply.Status);
@@ -158,6 +167,8 @@ void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, co
     responder.writeHeader("Content-Length", QByteArray::number(reply.Body.size()));
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeHeader("X-Content-Type-Options", "nosniff");
+    if (!challenge.isEmpty())
+        responder.writeHeader("WWW-Authenticate", challenge);
     if (reply.ContentType.startsWith("text/html"))
         responder.writeHeader("Content-Security-Policy", kPagePolicy);
     const bool close = WantsClose(request);

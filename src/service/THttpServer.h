@@ -3,6 +3,7 @@
 #include "service/ServiceLog.h"
 #include "service/THttpConnectionGuard.h"
 #include "service/THttpData.h"
+#include "service/THttpUsers.h"
 #include "service/TListenAddress.h"
 
 #include <QAbstractHttpServer>
@@ -13,8 +14,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QUrlQuery;
+class TTlsCertificate;
 
 // The read-only HTTP side: GET /metrics (Prometheus), GET /api/devices,
 // GET /api/events?limit=N and the status page at / with its own assets.
@@ -39,6 +42,12 @@ public:
 
     THttpConnectionGuard &Guard() { return FGuard; }
     void SetBodyMaxAgeMs(int ms) { FBodyMaxAgeMs = ms; }
+    // HTTPS on every address while the certificate is loaded (it must
+    // outlive the server); set before Listen.
+    void SetTls(const TTlsCertificate *tls) { FTls = tls; }
+    // Every request then needs one of these users (HTTP Basic), or it is
+    // answered "401 Unauthorized".
+    void SetUsers(THttpUsers users) { FUsers = std::move(users); }
 
     // Listens on every address; those that cannot be bound add a problem.
     // True when at least one listens.
@@ -67,12 +76,16 @@ private:
     TReply EventsReply(const QUrlQuery &query);
     QByteArray Cached(TCachedBody &cache, int key, const std::function<QByteArray()> &build) const;
     static TReply TextReply(QHttpServerResponder::StatusCode status, const char *text);
-    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply);
+    // challenge: the value of a WWW-Authenticate header, when not empty.
+    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
+              const QByteArray &challenge = {});
     void Log(const QString &line) const;
 
     THttpData FData;
     TServiceLog FLog;
     THttpConnectionGuard FGuard;
+    const TTlsCertificate *FTls = nullptr;
+    std::optional<THttpUsers> FUsers;
     int FBodyMaxAgeMs = kDefaultBodyMaxAgeMs;
     TCachedBody FMetrics;
     TCachedBody FDevices;

@@ -1,6 +1,7 @@
 #include "service/THttpSettings.h"
 
 #include "app/TIniText.h"
+#include "service/TServiceSettings.h"
 
 #include <QFile>
 
@@ -19,5 +20,12 @@ THttpSettings THttpSettings::Load(const QString &settingsFile)
     }
     if (const auto listen = ini.Value("Http", "Listen"); listen && !listen->isEmpty())
         settings.Listen = QString::fromUtf8(*listen);
+    const auto fileOf = [&](const char *key) {
+        const auto value = ini.Value("Http", key);
+        return TServiceSettings::FileBeside(settingsFile, value ? QString::fromUtf8(*value) : QString());
+    };
+    settings.CertFile = fileOf("CertFile");
+    settings.KeyFile = fileOf("KeyFile");
+    settings.Users = fileOf("Users");
     return settings;
 }

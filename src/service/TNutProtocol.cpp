@@ -123,6 +123,8 @@ QByteArray TNutProtocol::Handle(TNutSession &session, QByteArrayView line)
     const TCommand *command = words->isEmpty() ? nullptr : FindRow(kCommands, words->first());
     if (command == nullptr)
         return Error(NutErr::kUnknownCommand);
+    if (session.CredentialsNeedTls && !session.Encrypted && SendsCredentials(*command))
+        return Error(NutErr::kAccessDenied);
     if (command->Right != TRight::kNone) {
         if (!session.UserName)
             return Error(NutErr::kUsernameRequired);
@@ -166,9 +168,21 @@ QByteArray TNutProtocol::Help(TNutSession &, const QByteArrayList &, TRight)
     return Line(line);
 }
 
-QByteArray TNutProtocol::StartTls(TNutSession &, const QByteArrayList &, TRight)
+QByteArray TNutProtocol::StartTls(TNutSession &session, const QByteArrayList &, TRight)
 {
-    return Error(NutErr::kFeatureNotConfigured);
+    // As upsd: the server starts the handshake once this reply is out.
+    if (session.Encrypted || session.TlsRequested)
+        return Error(NutErr::kAlreadySslMode);
+    if (!session.TlsOffered)
+        return Error(NutErr::kFeatureNotConfigured);
+    session.TlsRequested = true;
+    return Line("OK STARTTLS");
+}
+
+bool TNutProtocol::SendsCredentials(const TCommand &command)
+{
+    return command.Handler == &TNutProtocol::UserName || command.Handler == &TNutProtocol::Password ||
+           command.Handler == &TNutProtocol::Login;
 }
 
 namespace {

@@ -33,6 +33,14 @@ struct TNutSession {
     bool DenialLogged = false; // a refused command is logged once per connection
     bool Tracking = false;     // SET TRACKING ON: INSTCMD hands out an id to follow it by
     bool Finished = false;     // LOGOUT: close once the reply is out
+    // TLS: the server can start it on this connection (a certificate is
+    // loaded); STARTTLS was answered and the server is to start it now; the
+    // connection is encrypted; and USERNAME, PASSWORD and LOGIN are refused
+    // until then (RequireTls on a connection from another host).
+    bool TlsOffered = false;
+    bool TlsRequested = false;
+    bool Encrypted = false;
+    bool CredentialsNeedTls = false;
 };
 
 // What the protocol reads and where it queues commands: the program-wide
@@ -124,7 +132,9 @@ private:
     QByteArray Ver(TNutSession &, const QByteArrayList &args, TRight);
     QByteArray NetVer(TNutSession &, const QByteArrayList &args, TRight);
     QByteArray Help(TNutSession &, const QByteArrayList &args, TRight);
-    QByteArray StartTls(TNutSession &, const QByteArrayList &args, TRight);
+    QByteArray StartTls(TNutSession &session, const QByteArrayList &args, TRight);
+    // USERNAME, PASSWORD, LOGIN: what must not travel in clear.
+    static bool SendsCredentials(const TCommand &command);
     QByteArray UserName(TNutSession &session, const QByteArrayList &args, TRight);
     QByteArray Password(TNutSession &session, const QByteArrayList &args, TRight);
     QByteArray Logout(TNutSession &session, const QByteArrayList &args, TRight);

@@ -1,7 +1,9 @@
 #include "service/TNutServer.h"
 
 #include "service/ProcessDescription.h"
+#include "service/TTlsListener.h"
 
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -14,15 +16,18 @@ namespace {
 
 constexpr int kSweepIntervalMs = 1000;
 
-QByteArray PeerText(const QTcpSocket &socket)
+QHostAddress PeerAddress(const QTcpSocket &socket)
 {
-    QHostAddress address = socket.peerAddress();
+    const QHostAddress address = socket.peerAddress();
     // A v4 client of a dual-stack socket reads best as plain v4.
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        address = QHostAddress(v4);
-    return address.toString().toLatin1();
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+QByteArray PeerText(const QTcpSocket &socket)
+{
+    return PeerAddress(socket).toString().toLatin1();
 }
 
 // Each client is a file descriptor, and the usual soft limit of 1024 is no
@@ -69,7 +74,7 @@ bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *pro
         Log(QStringLiteral("NUT server: the limit of open files is below MaxClients=%1 and what the program needs "
                            "beside; raise LimitNOFILE or lower MaxClients").arg(FLimits.MaxClients));
     for (const TListenAddress &address : addresses) {
-        auto *server = new QTcpServer(this);
+        auto *server = new TTlsListener(FTls, this);
         if (!server->listen(address.Address, address.Port)) {
             if (problems != nullptr)
                 problems->append(QStringLiteral("NUT server cannot listen on %1: %2%3")
@@ -134,6 +139,8 @@ void TNutServer::OnNewConnection(QTcpServer *server)
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
         client->Session = &FProtocol.OpenSession(PeerText(*socket));
+        client->Session->TlsOffered = qobject_cast<QSslSocket *>(socket) != nullptr;
+        client->Session->CredentialsNeedTls = FRequireTls && !PeerAddress(*socket).isLoopback();
         client->LastInput.start();
         FClients.push_back(std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -215,6 +222,10 @@ bool TNutServer::HandleLines(TClient &client)
         if (authentication && reply.startsWith("OK") && !line.trimmed().toByteArray().toUpper().startsWith("PASSWORD"))
             FAuthThrottle.NoteSuccess(client.Session->Peer);
         client.Socket->write(reply);
+        if (client.Session->TlsRequested && !client.TlsStarted) {
+            StartTls(client);
+            return true;
+        }
         if (client.Session->Finished) {
             client.Pending.clear();
             client.Socket->disconnectFromHost();
@@ -228,6 +239,21 @@ bool TNutServer::HandleLines(TClient &client)
     }
     client.Pending.remove(0, start);
     return keep && client.Pending.size() <= FLimits.MaxLineLength;
+}
+
+void TNutServer::StartTls(TClient &client)
+{
+    // Bytes sent behind STARTTLS before the handshake could be commands
+    // slipped in by someone on the path; upsd drops them too.
+    client.Pending.clear();
+    client.TlsStarted = true;
+    client.HandshakeClock.start();
+    auto *socket = qobject_cast<QSslSocket *>(client.Socket);
+    if (socket == nullptr)
+        return; // not offered, so never answered "OK STARTTLS"
+    TNutSession *session = client.Session;
+    connect(socket, &QSslSocket::encrypted, this, [session] { session->Encrypted = true; });
+    StartServerTls(*socket, QStringLiteral("NUT server"), FLog);
 }
 
 void TNutServer::ResumeWaitingClients()
@@ -305,9 +331,14 @@ bool TNutServer::MakeRoom()
 void TNutServer::Sweep()
 {
     std::vector<QTcpSocket *> idle;
-    for (const auto &client : FClients)
+    for (const auto &client : FClients) {
         if (FLimits.IdleTimeoutMs > 0 && client->LastInput.elapsed() > FLimits.IdleTimeoutMs)
             idle.push_back(client->Socket);
+        // Idle clients may be kept for ever, a handshake that never ends may not.
+        else if (client->TlsStarted && !client->Session->Encrypted
+                 && client->HandshakeClock.elapsed() > FLimits.HandshakeTimeoutMs)
+            idle.push_back(client->Socket);
+    }
     for (QTcpSocket *socket : idle)
         if (TClient *client = ClientOf(socket))
             Drop(*client);

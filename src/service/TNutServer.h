@@ -18,6 +18,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class TTlsCertificate;
 
 // The NUT network protocol on TCP. It runs on the engine's thread and never
 // waits: each client gets a bounded line and a bounded backlog of replies,
@@ -35,6 +36,7 @@ public:
     struct TLimits {
         int MaxClients = 1024;            // as upsd's MAXCONN
         int IdleTimeoutMs = 0;            // no byte received for this long; 0: never
+        int HandshakeTimeoutMs = 10000;   // STARTTLS to an encrypted connection
         int SilenceToMakeRoomMs = 60000;  // at the cap, a client silent this long is closed for a new one
         int MaxLineLength = 1024;         // bytes of one request line
         qint64 MaxPendingReplies = 262144; // bytes sent but not yet taken by the client
@@ -50,6 +52,14 @@ public:
     void SetLimits(const TLimits &limits) { FLimits = limits; }
     const TLimits &Limits() const { return FLimits; }
     TNutProtocol &Protocol() { return FProtocol; }
+    // STARTTLS with this certificate while it is loaded (it must outlive
+    // the server); with requireTls, clients on other hosts send no
+    // credentials before it. Set before Listen.
+    void SetTls(const TTlsCertificate *tls, bool requireTls)
+    {
+        FTls = tls;
+        FRequireTls = requireTls;
+    }
 
     // Listens on every address; those that cannot be bound add a problem.
     // True when at least one listens.
@@ -78,6 +88,8 @@ private:
         TNutSession *Session = nullptr;
         QByteArray Pending; // bytes of a line not yet ended
         QElapsedTimer LastInput;
+        bool TlsStarted = false;
+        QElapsedTimer HandshakeClock; // since STARTTLS was answered
         bool AwaitingAuth = false; // an authentication line waits for the address's delay
     };
 
@@ -90,6 +102,9 @@ private:
     // Handles the complete lines of the client's buffer; false when the
     // client is to be dropped.
     bool HandleLines(TClient &client);
+    // After "OK STARTTLS": what the client sent behind the command in clear
+    // is dropped, and the handshake starts.
+    void StartTls(TClient &client);
     void Drop(TClient &client);
     // At the cap: closes the client silent longest if it has been silent
     // long enough; false when none has.
@@ -103,6 +118,8 @@ private:
     TAuthThrottle FAuthThrottle;
     QTimer FAuthRetryTimer;
     TLimits FLimits;
+    const TTlsCertificate *FTls = nullptr;
+    bool FRequireTls = false;
     std::vector<QTcpServer *> FServers;
     std::vector<std::unique_ptr<TClient>> FClients;
     TNutRefusedClients FRefused;

@@ -10,18 +10,29 @@
 #include "service/TNutServer.h"
 #include "service/TSnmpAgent.h"
 
+#include "service/FilePrivacy.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+namespace {
+
+// How often the certificates' ends are looked at; each is reported once a day.
+constexpr int kExpiryCheckMs = 3600 * 1000;
+
+} // namespace
 
 TServiceHost::TServiceHost(TMonitorCore &core, TServiceLog log, QString versionText, QObject *parent)
     : QObject(parent)
     , FCore(core)
     , FLog(std::move(log))
     , FVersionText(std::move(versionText))
+    , FNutTls(QStringLiteral("NUT server"), FLog)
+    , FHttpTls(QStringLiteral("HTTP server"), FLog)
     , FNotifier(std::make_unique<TEventNotifier>(FLog))
 {
+    FExpiryTimer.setInterval(kExpiryCheckMs);
+    connect(&FExpiryTimer, &QTimer::timeout, this, &TServiceHost::CheckCertificates);
     // Connected before the engine starts, so that a log file that cannot be
     // written at the program start is reported too.
     connect(&FCore, &TMonitorCore::logWriteReport, this, [this](const QString &line) { Log(line); });
@@ -43,6 +54,7 @@ bool TServiceHost::Start()
         });
     }
     StartHttpServer();
+    FExpiryTimer.start();
     StartSnmpAgent();
     return FSettings.NutServer.Enabled ? StartNutServer() : true;
 }
@@ -56,6 +68,7 @@ bool TServiceHost::Reload()
     StartHttpServer();
     StartSnmpAgent();
     if (FSettings.NutServer == previous.NutServer && FNutServer != nullptr) {
+        LoadNutCertificate();
         LoadUsers();
         FNutServer->Protocol().ForgetUnlistedUnits();
         return true;
@@ -96,6 +109,8 @@ bool TServiceHost::StartNutServer()
     FNutServer->SetLimits(limits);
     FNutServer->Protocol().SetLowRuntime(settings.LowRuntime);
     FNutServer->Protocol().SetMaxAge(settings.MaxAge);
+    LoadNutCertificate();
+    FNutServer->SetTls(&FNutTls, settings.RequireTls);
     LoadUsers();
 
     QStringList problems;
@@ -113,7 +128,7 @@ bool TServiceHost::StartNutServer()
 void TServiceHost::StartHttpServer()
 {
     TMonitorState &state = FCore.State();
-    FHttpServer = StartHttpService(FCore.Paths().SettingsFile,
+    FHttpServer = StartHttpService(FCore.Paths().SettingsFile, &FHttpTls,
                                    THttpData{state.DeviceList, state.UpsInfo, state.Settings, state.Debug,
                                              state.Engine, FCore.EventLog(), [this] { return FCore.PortOpened(); },
                                              [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
@@ -147,13 +162,25 @@ void TServiceHost::LoadUsers()
     const TNutUsers users = TNutUsers::Load(path, &problems);
     for (const QString &problem : problems)
         Log(problem);
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & S_IROTH) != 0)
-        Log(QStringLiteral("%1 holds passwords but every user of this system can read it; "
-                           "chmod 600 it").arg(path));
+    if (const QString warning = ReadableByOthersWarning(path, QStringLiteral("passwords")); !warning.isEmpty())
+        Log(warning);
     if (!QFileInfo::exists(path))
         Log(QStringLiteral("NUT server: no %1, so nobody can log in or run commands").arg(path));
     FNutServer->Protocol().SetUsers(users);
+}
+
+void TServiceHost::LoadNutCertificate()
+{
+    const TServiceSettings::TNutServer &settings = FSettings.NutServer;
+    FNutTls.Configure(settings.CertFile, settings.KeyFile, QStringLiteral("NutServer"));
+    if (settings.RequireTls && !FNutTls.Available())
+        Log(QStringLiteral("NUT server: RequireTls=1 without a certificate: clients on other hosts cannot log in"));
+}
+
+void TServiceHost::CheckCertificates()
+{
+    FNutTls.CheckExpiry();
+    FHttpTls.CheckExpiry();
 }
 
 void TServiceHost::Log(const QString &line) const

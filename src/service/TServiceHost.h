@@ -2,9 +2,11 @@
 
 #include "service/ServiceLog.h"
 #include "service/TServiceSettings.h"
+#include "service/TTlsCertificate.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +57,9 @@ private:
     // Null when the Http section does not enable it or it listens nowhere.
     void StartHttpServer();
     void LoadUsers();
+    // Reads the NUT server's certificate as the settings name it.
+    void LoadNutCertificate();
+    void CheckCertificates();
     // Starts the SNMP subagent when [Snmp] enables it, or hands the
     // running one the device list and settings read again.
     void StartSnmpAgent();
@@ -64,6 +69,11 @@ private:
     TServiceLog FLog;
     QString FVersionText;
     TServiceSettings FSettings;
+    // Kept across restarts of the servers, so a reload whose certificate
+    // is bad keeps the last good one.
+    TTlsCertificate FNutTls;
+    TTlsCertificate FHttpTls;
+    QTimer FExpiryTimer;
     std::unique_ptr<TNutServer> FNutServer;
     std::unique_ptr<THttpServer> FHttpServer;
     std::unique_ptr<TSnmpAgent> FSnmpAgent;

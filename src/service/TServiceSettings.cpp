@@ -4,6 +4,7 @@
 #include "app/TSettings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -35,6 +36,9 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     nut.MaxClients = ReadInt(ini, "NutServer", "MaxClients", nut.MaxClients, 1, 1024);
     nut.IdleTimeout = ReadInt(ini, "NutServer", "IdleTimeout", nut.IdleTimeout, 0, 86400);
     nut.MaxAge = ReadInt(ini, "NutServer", "MaxAge", nut.MaxAge, 0, 86400);
+    nut.CertFile = FileBeside(settingsFile, ReadText(ini, "NutServer", "CertFile", {}));
+    nut.KeyFile = FileBeside(settingsFile, ReadText(ini, "NutServer", "KeyFile", {}));
+    nut.RequireTls = ParseSettingInteger(ini.Value("NutServer", "RequireTls")).value_or(0) != 0;
 
     TNotify &notify = settings.Notify;
     notify.Command = ReadText(ini, "Notify", "Command", notify.Command);
@@ -50,4 +54,11 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
 QString TServiceSettings::UsersFile(const QString &settingsFile)
 {
     return QFileInfo(settingsFile).absolutePath() + QStringLiteral("/upsd.users");
+}
+
+QString TServiceSettings::FileBeside(const QString &settingsFile, const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QFileInfo(path).isAbsolute() ? path : QFileInfo(settingsFile).absoluteDir().filePath(path);
 }

@@ -13,6 +13,9 @@ struct TServiceSettings {
         int MaxClients = 1024;  // as upsd's MAXCONN
         int IdleTimeout = 0;    // s; 0: an idle connection is kept
         int MaxAge = 0;         // s a unit's state may age; 0: three state sweeps, at least 15
+        QString CertFile;       // PEM; with KeyFile, STARTTLS is offered
+        QString KeyFile;
+        bool RequireTls = false; // no credentials in clear from other hosts
 
         friend bool operator==(const TNutServer &, const TNutServer &) = default;
     };
@@ -43,4 +46,7 @@ struct TServiceSettings {
 
     // "upsd.users" beside the settings file.
     static QString UsersFile(const QString &settingsFile);
+    // A file a setting names: a relative path is taken from the directory
+    // of the settings file; an empty one stays empty.
+    static QString FileBeside(const QString &settingsFile, const QString &path);
 };

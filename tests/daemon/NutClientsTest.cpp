@@ -4,6 +4,7 @@
 #include "support/DaemonProcess.h"
 #include "support/EventWait.h"
 #include "support/UpsSimProcess.h"
+#include "support/UpsmonLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,6 +274,7 @@ TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)
     configFile.close();
     configFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
+    const UpsmonLock turn;
     QProcess upsmon;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"NUT_CONFPATH", "NUT_STATEPATH", "NUT_PIDPATH", "NUT_ALTPIDPATH"})

@@ -31,3 +31,15 @@ TEST(THttpSettings, DefaultsThenTheHttpSectionOfTheSettingsFile)
         EXPECT_EQ(read.Listen, QString::fromLatin1(c.Listen)) << c.File;
     }
 }
+
+TEST(THttpSettings, FilesAreTakenFromBesideTheSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UserParaIni.ini"));
+    WriteFileBytes(path, "[Http]\nEnabled=1\nCertFile=orvand.pem\nKeyFile=/etc/orvan/orvand.key\nUsers=web.users\n");
+    const THttpSettings read = THttpSettings::Load(path);
+    EXPECT_EQ(read.CertFile, dir.filePath(QStringLiteral("orvand.pem")));
+    EXPECT_EQ(read.KeyFile, QStringLiteral("/etc/orvan/orvand.key"));
+    EXPECT_EQ(read.Users, dir.filePath(QStringLiteral("web.users")));
+    EXPECT_TRUE(THttpSettings{}.Users.isEmpty() && THttpSettings{}.CertFile.isEmpty());
+}

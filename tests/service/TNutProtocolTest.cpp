@@ -300,3 +300,53 @@ TEST_F(NutProtocolFixture, StateOlderThanMaxAgeMakesTheDataStale)
         EXPECT_TRUE(Ask("GET VAR ups2 ups.status").startsWith("VAR ")) << "a state never stamped is not judged by age";
     }
 }
+
+TEST_F(NutProtocolFixture, StartTlsIsAnsweredAsUpsdWithSslAnswersIt)
+{
+    // Without a certificate the answer stays what it was.
+    EXPECT_EQ(Ask("STARTTLS"), "ERR FEATURE-NOT-CONFIGURED\n");
+    EXPECT_FALSE(Session->TlsRequested);
+
+    TNutSession &offered = Protocol.OpenSession("127.0.0.1");
+    offered.TlsOffered = true;
+    EXPECT_EQ(Ask(offered, "starttls"), "OK STARTTLS\n");
+    EXPECT_TRUE(offered.TlsRequested);
+    // Asked again during or after the handshake.
+    EXPECT_EQ(Ask(offered, "STARTTLS"), "ERR ALREADY-SSL-MODE\n");
+    offered.Encrypted = true;
+    EXPECT_EQ(Ask(offered, "STARTTLS"), "ERR ALREADY-SSL-MODE\n");
+}
+
+TEST_F(NutProtocolFixture, WithRequireTlsNoCredentialTravelsInClearFromAnotherHost)
+{
+    struct {
+        bool NeedTls;
+        bool Encrypted;
+        const char *Reply; // to each of USERNAME, PASSWORD, LOGIN
+    } const cases[] = {
+        {true, false, "ERR ACCESS-DENIED\n"},
+        {true, true, nullptr},
+        {false, false, nullptr}, // loopback, or RequireTls=0
+    };
+    for (const auto &c : cases) {
+        TNutSession &session = Protocol.OpenSession("192.0.2.7");
+        session.CredentialsNeedTls = c.NeedTls;
+        session.Encrypted = c.Encrypted;
+        if (c.Reply != nullptr) {
+            for (const char *line : {"USERNAME mon", "PASSWORD m", "LOGIN ups1"})
+                EXPECT_EQ(Ask(session, line), c.Reply) << line;
+            EXPECT_FALSE(session.UserName || session.Password);
+            EXPECT_EQ(Protocol.NumLogins(1), 0);
+        } else {
+            EXPECT_EQ(Ask(session, "USERNAME mon"), "OK\n");
+            EXPECT_EQ(Ask(session, "PASSWORD m"), "OK\n");
+            EXPECT_EQ(Ask(session, "LOGIN ups1"), "OK\n");
+            EXPECT_EQ(Protocol.NumLogins(1), 1);
+            Protocol.CloseSession(session);
+        }
+        // What needs no credentials is served either way.
+        TNutSession &reader = Protocol.OpenSession("192.0.2.7");
+        reader.CredentialsNeedTls = c.NeedTls;
+        EXPECT_EQ(Ask(reader, "GET VAR ups1 ups.status"), "VAR ups1 ups.status \"OL\"\n");
+    }
+}

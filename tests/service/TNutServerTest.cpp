@@ -5,13 +5,17 @@
 
 #include "service/TAuthThrottle.h"
 #include "service/TNutUsers.h"
+#include "service/TTlsCertificate.h"
 
 #include "app/TMonitorState.h"
 #include "model/TDeviceNode.h"
 #include "support/EventWait.h"
+#include "support/TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <fcntl.h>
@@ -34,7 +38,7 @@ protected:
     QStringList Logged;
     std::unique_ptr<TNutServer> Server;
 
-    void Start(const TNutServer::TLimits &limits = {})
+    void Start(const TNutServer::TLimits &limits = {}, const TTlsCertificate *tls = nullptr)
     {
         State.Settings.PortInfo.Protocol = 2;
         State.UpsInfo.Reset();
@@ -49,6 +53,7 @@ protected:
                      QStringLiteral("1.0.0.1")},
             [this](const QString &line) { Logged << line; });
         Server->SetLimits(limits);
+        Server->SetTls(tls, false);
         QStringList problems;
         ASSERT_TRUE(Server->Listen({TListenAddress{QHostAddress::LocalHost, 0}}, &problems)) << problems.join(' ').toStdString();
     }
@@ -242,6 +247,121 @@ TEST_F(NutServerOnLoopback, ThousandsOfShortVisitsLeaveNothingBehind)
     EXPECT_EQ(Server->Protocol().SessionCount(), 0);
     auto last = Connect();
     EXPECT_EQ(Ask(*last, "NETVER"), "1.3\n");
+}
+
+namespace {
+
+// The server with a certificate of a test CA, and clients that switch to
+// TLS the way upsc does: STARTTLS, its answer, then the handshake.
+class NutServerWithTls : public NutServerOnLoopback
+{
+protected:
+    TestCertificates Certificates;
+    TTlsCertificate Tls{QStringLiteral("NUT server"), [this](const QString &line) { Logged << line; }};
+
+    // The server goes before the certificate it holds.
+    void TearDown() override { Server.reset(); }
+
+    void StartWithTls(const TNutServer::TLimits &limits = {})
+    {
+        ASSERT_TRUE(Certificates.MakeCa()) << Certificates.ErrorText().toStdString();
+        const TestCertificates::TPair pair = Certificates.MakeServer(QStringLiteral("server"));
+        ASSERT_TRUE(Tls.Load(pair.Cert, pair.Key)) << Logged.join('\n').toStdString();
+        Start(limits, &Tls);
+    }
+
+    std::unique_ptr<QSslSocket> ConnectTls()
+    {
+        auto socket = std::make_unique<QSslSocket>();
+        QSslConfiguration configuration = socket->sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromPath(Certificates.CaFile()));
+        socket->setSslConfiguration(configuration);
+        socket->setPeerVerifyName(QStringLiteral("localhost"));
+        socket->connectToHost(QHostAddress::LocalHost, Port());
+        EXPECT_TRUE(WaitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        return socket;
+    }
+
+    static bool Handshake(QSslSocket &socket)
+    {
+        socket.startClientEncryption();
+        return WaitUntil([&] { return socket.isEncrypted() || socket.state() != QAbstractSocket::ConnectedState; },
+                         10000) && socket.isEncrypted();
+    }
+
+    // A client served over TLS from start to end.
+    void ExpectServedOverTls()
+    {
+        auto client = ConnectTls();
+        ASSERT_EQ(Ask(*client, "STARTTLS"), "OK STARTTLS\n");
+        ASSERT_TRUE(Handshake(*client)) << client->errorString().toStdString();
+        EXPECT_EQ(Ask(*client, "GET VAR ups1 ups.status"), "VAR ups1 ups.status \"OL\"\n");
+    }
+};
+
+} // namespace
+
+TEST_F(NutServerWithTls, StartTlsCarriesTheSessionOnAndDropsWhatWasSlippedInBehindIt)
+{
+    StartWithTls();
+    auto client = ConnectTls();
+    // A USERNAME sent in clear right behind STARTTLS must not count.
+    client->write("STARTTLS\nUSERNAME intruder\n");
+    ASSERT_EQ(ReadLine(*client), "OK STARTTLS\n");
+    ASSERT_TRUE(Handshake(*client)) << client->errorString().toStdString();
+    EXPECT_GE(client->sessionProtocol(), QSsl::TlsV1_2);
+    EXPECT_EQ(Ask(*client, "USERNAME admin"), "OK\n");
+    EXPECT_EQ(Ask(*client, "LIST UPS"), "BEGIN LIST UPS\n");
+    EXPECT_EQ(ReadLine(*client), "UPS ups1 \"UPS-01\"\n");
+    EXPECT_EQ(ReadLine(*client), "END LIST UPS\n");
+    EXPECT_EQ(Ask(*client, "STARTTLS"), "ERR ALREADY-SSL-MODE\n");
+
+    // A server without a certificate keeps its old answer.
+    Server.reset();
+    Start();
+    auto plain = Connect();
+    EXPECT_EQ(Ask(*plain, "STARTTLS"), "ERR FEATURE-NOT-CONFIGURED\n");
+}
+
+TEST_F(NutServerWithTls, ABadOrStalledHandshakeCostsOnlyItsOwnConnection)
+{
+    TNutServer::TLimits limits;
+    limits.MaxClients = 400;
+    limits.HandshakeTimeoutMs = 120000; // until all of them are in
+    ASSERT_EQ(limits.IdleTimeoutMs, 0) << "idle clients are kept, stalled handshakes are not";
+    StartWithTls(limits);
+
+    // Plain text where the handshake belongs.
+    auto plain = Connect();
+    EXPECT_EQ(Ask(*plain, "STARTTLS"), "OK STARTTLS\n");
+    plain->write("USERNAME admin\nPASSWORD s3cret\n");
+    EXPECT_TRUE(WaitForClose(*plain));
+    EXPECT_TRUE(WaitUntil([&] { return !Logged.filter(QStringLiteral("TLS handshake with 127.0.0.1 failed")).isEmpty(); }))
+        << Logged.join('\n').toStdString();
+
+    // A client hello without STARTTLS: answered as the text it is not,
+    // and the client gives up.
+    auto hasty = ConnectTls();
+    EXPECT_FALSE(Handshake(*hasty));
+    EXPECT_TRUE(WaitForClose(*hasty));
+    ExpectServedOverTls();
+
+    // Handshakes that never finish: STARTTLS and then silence, or half a
+    // client hello. Each holds one connection until the handshake's
+    // deadline, though idle clients are kept for ever.
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int i = 0; i < 300; ++i) {
+        stalled.push_back(Connect());
+        stalled.back()->write(i % 2 == 0 ? QByteArray("STARTTLS\n") : QByteArray("STARTTLS\n\x16\x03\x01\x02\x00\x01", 16));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == 300; }, 20000)) << Server->ClientCount();
+    ExpectServedOverTls();
+    limits.HandshakeTimeoutMs = 1000;
+    Server->SetLimits(limits);
+    for (auto &socket : stalled)
+        EXPECT_TRUE(WaitForClose(*socket));
+    EXPECT_TRUE(WaitUntil([&] { return Server->ClientCount() == 0; })) << Server->ClientCount();
+    ExpectServedOverTls();
 }
 
 // Guessing passwords from one address, each guess on a new connection, on

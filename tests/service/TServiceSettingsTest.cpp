@@ -25,6 +25,7 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     WriteFileBytes(path, "[CommPort]\nComName=COM2\n"
                          "[nutserver]\nenabled=1\nListen = 0.0.0.0:3493, [::1]:3494\nLowRuntime=0x258\n"
                          "MaxClients=0\nIdleTimeout=abc\n"
+                         "CertFile=tls/orvand.pem\nKeyFile=/etc/orvan/orvand.key\nRequireTls=1\n"
                          "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n"
                          "[Snmp]\nEnabled=1\nAgentXSocket=tcp:127.0.0.1:705\nContexts=unit\n");
     const TServiceSettings read = TServiceSettings::Load(path);
@@ -33,6 +34,11 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(read.NutServer.LowRuntime, 600);
     EXPECT_EQ(read.NutServer.MaxClients, 1);     // brought into range
     EXPECT_EQ(read.NutServer.IdleTimeout, 0);    // no number: the default
+    // A relative file is taken from beside the settings file.
+    EXPECT_EQ(read.NutServer.CertFile, dir.filePath(QStringLiteral("tls/orvand.pem")));
+    EXPECT_EQ(read.NutServer.KeyFile, QStringLiteral("/etc/orvan/orvand.key"));
+    EXPECT_TRUE(read.NutServer.RequireTls);
+    EXPECT_TRUE(defaults.NutServer.CertFile.isEmpty() && !defaults.NutServer.RequireTls);
     EXPECT_EQ(read.Notify.Command, QStringLiteral("/usr/local/bin/ups-mail \"a b\""));
     EXPECT_EQ(read.Notify.Timeout, 3600);
     EXPECT_TRUE(read.Snmp.Enabled);

@@ -154,7 +154,10 @@
   }
 
   async function fetchJson(path) {
-    const reply = await fetch(path, { cache: 'no-store' });
+    // From the origin, never from the page's own address: a page opened as
+    // https://user:password@host/ would pass its credentials on, and fetch
+    // refuses such an address. The browser sends the user it logged in with.
+    const reply = await fetch(new URL(path, location.origin), { cache: 'no-store' });
     if (!reply.ok) throw new Error(path + ': ' + reply.status);
     return reply.json();
   }
