@@ -15,14 +15,14 @@ set -euo pipefail
 build=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev
-  qt6-l10n-tools
+  qt6-l10n-tools libmodbus-dev
 )
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei
   nut-client prometheus chromium
-  python3-pymodbus python3-serial-asyncio socat
+  python3-pymodbus python3-serial-asyncio socat mbpoll
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses
 # file to tell the programs among the installed files.

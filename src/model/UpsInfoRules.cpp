@@ -126,6 +126,7 @@ void ForgetWordsRead(TUpsInfo &info)
 {
     info.AlarmsRead = false;
     info.StateRead = false;
+    info.Raw.Clear();
 }
 
 void CountTransmission(TUpsInfo &info, TEventLog &log)

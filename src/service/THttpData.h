@@ -7,6 +7,7 @@ class TEventLog;
 class TUpsInfoTable;
 struct TCommDebug;
 struct TEngineState;
+struct TModbusGatewayCounters;
 struct TSettings;
 
 // What the HTTP side reads, and nothing it could change: the devices and
@@ -22,4 +23,6 @@ struct THttpData {
     const TEventLog &EventLog;
     std::function<bool()> PortOpened;
     std::function<bool()> LinkUp;
+    // Null while the Modbus TCP gateway is not enabled.
+    const TModbusGatewayCounters *ModbusGateway = nullptr;
 };

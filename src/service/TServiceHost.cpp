@@ -7,6 +7,7 @@
 #include "service/HttpService.h"
 #include "service/THttpServer.h"
 #include "service/TEventNotifier.h"
+#include "service/TModbusGateway.h"
 #include "service/TNutServer.h"
 
 #include <QFile>
@@ -39,7 +40,8 @@ bool TServiceHost::Start()
         });
     }
     StartHttpServer();
-    return FSettings.NutServer.Enabled ? StartNutServer() : true;
+    const bool gateway = StartModbusGateway();
+    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
 }
 
 bool TServiceHost::Reload()
@@ -49,19 +51,25 @@ bool TServiceHost::Reload()
     ConfigureNotifier();
     FHttpServer.reset();
     StartHttpServer();
+    bool gateway = true;
+    if (!(FSettings.ModbusServer == previous.ModbusServer && FModbusGateway != nullptr)) {
+        FModbusGateway.reset();
+        gateway = StartModbusGateway();
+    }
     if (FSettings.NutServer == previous.NutServer && FNutServer != nullptr) {
         LoadUsers();
         FNutServer->Protocol().ForgetUnlistedUnits();
-        return true;
+        return gateway;
     }
     FNutServer.reset();
-    return FSettings.NutServer.Enabled ? StartNutServer() : true;
+    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
 }
 
 void TServiceHost::Stop(int graceMs)
 {
     FNutServer.reset();
     FHttpServer.reset();
+    FModbusGateway.reset();
     if (FEventObserver != 0) {
         FCore.EventLog().RemoveObserver(FEventObserver);
         FEventObserver = 0;
@@ -102,13 +110,39 @@ bool TServiceHost::StartNutServer()
     return listening && problems.isEmpty();
 }
 
+bool TServiceHost::StartModbusGateway()
+{
+    const TServiceSettings::TModbusServer &settings = FSettings.ModbusServer;
+    if (!settings.Enabled)
+        return true;
+    TMonitorState &state = FCore.State();
+    FModbusGateway = std::make_unique<TModbusGateway>(
+        TModbusGatewayData{state.DeviceList, state.UpsInfo, [this] { return FCore.PortOpened(); }},
+        FModbusCounters, FLog);
+    TModbusGateway::TLimits limits;
+    limits.MaxClients = settings.MaxClients;
+    limits.IdleTimeoutMs = settings.IdleTimeout * 1000;
+    FModbusGateway->SetLimits(limits);
+    QStringList problems;
+    const QList<TListenAddress> addresses = TListenAddress::ParseList(settings.Listen, &problems);
+    const bool listening = FModbusGateway->Listen(addresses, &problems);
+    for (const QString &problem : problems)
+        Log(problem);
+    if (!listening) {
+        Log(QStringLiteral("Modbus gateway is enabled but listens nowhere (Listen=%1)").arg(settings.Listen));
+        FModbusGateway.reset();
+    }
+    return listening && problems.isEmpty();
+}
+
 void TServiceHost::StartHttpServer()
 {
     TMonitorState &state = FCore.State();
     FHttpServer = StartHttpService(FCore.Paths().SettingsFile,
                                    THttpData{state.DeviceList, state.UpsInfo, state.Settings, state.Debug,
                                              state.Engine, FCore.EventLog(), [this] { return FCore.PortOpened(); },
-                                             [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; }},
+                                             [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
+                                             FSettings.ModbusServer.Enabled ? &FModbusCounters : nullptr},
                                    FLog);
 }
 

@@ -22,8 +22,18 @@ struct TServiceSettings {
         friend bool operator==(const TNotify &, const TNotify &) = default;
     };
 
+    struct TModbusServer {
+        bool Enabled = false;
+        QString Listen = QStringLiteral("127.0.0.1:1502");
+        int MaxClients = 32;
+        int IdleTimeout = 300;  // s
+
+        friend bool operator==(const TModbusServer &, const TModbusServer &) = default;
+    };
+
     TNutServer NutServer;
     TNotify Notify;
+    TModbusServer ModbusServer;
 
     // Missing or unreadable values take their defaults; numbers outside
     // their range are brought into it.

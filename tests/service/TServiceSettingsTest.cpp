@@ -16,12 +16,17 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(defaults.NutServer.Listen, QStringLiteral("127.0.0.1:3493"));
     EXPECT_EQ(defaults.NutServer.LowRuntime, 300);
     EXPECT_TRUE(defaults.Notify.Command.isEmpty());
+    EXPECT_FALSE(defaults.ModbusServer.Enabled);
+    EXPECT_EQ(defaults.ModbusServer.Listen, QStringLiteral("127.0.0.1:1502"));
+    EXPECT_EQ(defaults.ModbusServer.MaxClients, 32);
+    EXPECT_EQ(defaults.ModbusServer.IdleTimeout, 300);
     EXPECT_EQ(TServiceSettings::UsersFile(path), dir.filePath(QStringLiteral("upsd.users")));
 
     WriteFileBytes(path, "[CommPort]\nComName=COM2\n"
                          "[nutserver]\nenabled=1\nListen = 0.0.0.0:3493, [::1]:3494\nLowRuntime=0x258\n"
                          "MaxClients=0\nIdleTimeout=abc\n"
-                         "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n");
+                         "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n"
+                         "[ModbusServer]\nEnabled=1\nListen=[::1]:502,127.0.0.1:1502\nMaxClients=5000\nIdleTimeout=0\n");
     const TServiceSettings read = TServiceSettings::Load(path);
     EXPECT_TRUE(read.NutServer.Enabled);
     EXPECT_EQ(read.NutServer.Listen, QStringLiteral("0.0.0.0:3493, [::1]:3494"));
@@ -30,6 +35,10 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(read.NutServer.IdleTimeout, 300);  // no number: the default
     EXPECT_EQ(read.Notify.Command, QStringLiteral("/usr/local/bin/ups-mail \"a b\""));
     EXPECT_EQ(read.Notify.Timeout, 3600);
+    EXPECT_TRUE(read.ModbusServer.Enabled);
+    EXPECT_EQ(read.ModbusServer.Listen, QStringLiteral("[::1]:502,127.0.0.1:1502"));
+    EXPECT_EQ(read.ModbusServer.MaxClients, 1024);
+    EXPECT_EQ(read.ModbusServer.IdleTimeout, 1);
 }
 
 TEST(TListenAddress, ReadsAddressesAndPortsAndNamesWhatItCannot)
