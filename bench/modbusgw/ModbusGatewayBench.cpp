@@ -4,11 +4,14 @@
 // unit's three input blocks once a second.
 //
 //   orvan-modbusgw [--units 252] [--baud 115200] [--turnaround 5] [--rounds 3]
-//                  [--clients 4] [--upssim PATH] [--client PATH]
+//                  [--clients 4] [--control] [--upssim PATH] [--client PATH]
 //
 // Prints the bus round times (Engine.LastRoundMs) of --rounds full rounds
-// before the load and of as many during it, and the requests the gateway
-// answered per second during the load.
+// before the load and of as many during it, the requests answered per
+// second during the load and the time the gateway took on the engine's
+// thread. With --control the same clients read a second simulator (a
+// Modbus TCP server in a process of its own) instead of the gateway: what
+// the load costs the machine without touching the engine's thread.
 #include "service/TModbusGateway.h"
 #include "support/BenchBus.h"
 #include "support/RunUntil.h"
@@ -73,8 +76,9 @@ int main(int argc, char **argv)
     const QCommandLineOption clientsOption("clients", "Clients of the building management system.", "N", "4");
     const QCommandLineOption upssimOption("upssim", "The simulator program.", "PATH", ORVAN_UPSSIM);
     const QCommandLineOption clientOption("client", "The pymodbus client script.", "PATH", ORVAN_GATEWAY_CLIENT);
+    const QCommandLineOption controlOption("control", "The clients read a simulator's Modbus TCP server instead.");
     parser.addOptions({unitsOption, baudOption, turnaroundOption, roundsOption, clientsOption, upssimOption,
-                       clientOption});
+                       clientOption, controlOption});
     parser.addHelpOption();
     parser.process(app);
     const int units = parser.value(unitsOption).toInt();
@@ -106,7 +110,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the gateway does not listen: %s\n", qPrintable(problems.join(' ')));
         return 2;
     }
-    const quint16 gatewayPort = gateway.Bound().first().Port;
+    quint16 gatewayPort = gateway.Bound().first().Port;
+    QProcess controlSim;
+    if (parser.isSet(controlOption)) {
+        controlSim.start(parser.value(upssimOption), {"--protocol", "modbus", "--units", QStringLiteral("1-%1").arg(units),
+                                                      "--steady", "--turnaround", "0", "--modbus-tcp", "127.0.0.1:0"});
+        if (!controlSim.waitForStarted(10000) || !controlSim.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "the control simulator did not start\n");
+            return 2;
+        }
+        gatewayPort = static_cast<quint16>(QString::fromLocal8Bit(controlSim.readLine()).trimmed().section(':', -1).toUInt());
+    }
 
     bus.Poll.Start();
     if (!bus.Poll.PortOpened()) {
@@ -137,14 +151,17 @@ int main(int argc, char **argv)
                            QStringLiteral("1-%1").arg(units), QString::number(loadSeconds, 'f', 1)});
     }
     // The clients have connected and polled for a second before the rounds count.
-    RunUntil([&] { return counters.Clients == clients; }, 30000);
+    if (!parser.isSet(controlOption))
+        RunUntil([&] { return counters.Clients == clients; }, 30000);
     RunUntil([] { return false; }, 1000);
     const std::uint64_t answeredBefore = Answered(counters);
+    const std::uint64_t busyBefore = counters.BusyNs;
     QElapsedTimer loadClock;
     loadClock.start();
     NextRounds(bus, 1); // the round the load began in
     const std::vector<double> during = NextRounds(bus, rounds);
     const std::uint64_t answered = Answered(counters) - answeredBefore;
+    const double busySeconds = (counters.BusyNs - busyBefore) / 1e9;
     const double loadElapsed = loadClock.elapsed() / 1000.0;
     const int clientsLeft = counters.Clients;
     RunUntil([&] { return std::all_of(bms.begin(), bms.end(), [](const auto &p) { return p->state() == QProcess::NotRunning; }); },
@@ -152,6 +169,8 @@ int main(int argc, char **argv)
     bus.Poll.Shutdown();
     sim.kill();
     sim.waitForFinished(5000);
+    controlSim.kill();
+    controlSim.waitForFinished(5000);
 
     std::printf("bus: %d units listed and answering, %s baud, turnaround %s ms\n", units,
                 qPrintable(parser.value(baudOption)), qPrintable(parser.value(turnaroundOption)));
@@ -159,11 +178,17 @@ int main(int argc, char **argv)
     PrintRounds("round time during the load", during);
     std::printf("load: %d clients, each reading %d units x 3 input blocks once a second (%d requests/s asked)\n",
                 clients, units, clients * units * 3);
-    std::printf("gateway: %llu requests answered in %.1f s while the rounds above ran: %.0f requests/s;"
-                " %llu served, %llu refused in all; %d clients connected at the end of the rounds\n",
-                static_cast<unsigned long long>(answered), loadElapsed, answered / loadElapsed,
-                static_cast<unsigned long long>(counters.Served),
-                static_cast<unsigned long long>(Answered(counters) - counters.Served), clientsLeft);
+    if (parser.isSet(controlOption)) {
+        std::printf("control: the clients read the second simulator, the gateway answered nothing\n");
+    } else {
+        std::printf("gateway: %llu requests answered in %.1f s while the rounds above ran: %.0f requests/s;"
+                    " %llu served, %llu refused in all; %d clients connected at the end of the rounds\n",
+                    static_cast<unsigned long long>(answered), loadElapsed, answered / loadElapsed,
+                    static_cast<unsigned long long>(counters.Served),
+                    static_cast<unsigned long long>(Answered(counters) - counters.Served), clientsLeft);
+        std::printf("gateway time on the engine's thread: %.0f ms per s (%.1f us a request)\n",
+                    1000 * busySeconds / loadElapsed, answered ? 1e6 * busySeconds / answered : 0.0);
+    }
     for (auto &p : bms)
         std::printf("client: %s", p->readAll().constData());
     return 0;

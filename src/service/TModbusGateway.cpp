@@ -1,6 +1,7 @@
 #include "service/TModbusGateway.h"
 
 #include "protocol/ModbusTcpFrame.h"
+#include "service/TcpListen.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,16 +11,6 @@
 namespace {
 
 constexpr int kSweepIntervalMs = 1000;
-
-QByteArray PeerText(const QTcpSocket &socket)
-{
-    QHostAddress address = socket.peerAddress();
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        address = QHostAddress(v4);
-    return address.toString().toLatin1();
-}
 
 } // namespace
 
@@ -49,20 +40,12 @@ bool TModbusGateway::Listen(const QList<TListenAddress> &addresses, QStringList 
         return false;
     for (const TListenAddress &address : addresses) {
         auto *server = new QTcpServer(this);
-        if (!server->listen(address.Address, address.Port)) {
-            if (problems != nullptr)
-                problems->append(QStringLiteral("Modbus gateway cannot listen on %1: %2")
-                                     .arg(address.Text(), server->errorString()));
+        if (!ListenAndReport(*server, address, QStringLiteral("Modbus gateway"), FLog, problems)) {
             delete server;
             continue;
         }
         connect(server, &QTcpServer::newConnection, this, [this, server] { OnNewConnection(server); });
         FServers.push_back(server);
-        const TListenAddress bound{server->serverAddress(), server->serverPort()};
-        Log(QStringLiteral("Modbus gateway listening on %1%2")
-                .arg(bound.Text(), bound.Address.isLoopback()
-                                       ? QString()
-                                       : QStringLiteral(" (not a loopback address: other hosts can reach it)")));
     }
     if (!FServers.empty())
         FSweepTimer.start();
@@ -113,7 +96,7 @@ void TModbusGateway::OnNewConnection(QTcpServer *server)
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
-        client->Peer = PeerText(*socket);
+        client->Peer = PeerAddressText(*socket);
         client->LastRequest.start();
         ++FCounters.ConnectionsAccepted;
         Log(QStringLiteral("Modbus gateway: client %1 connected").arg(QString::fromLatin1(client->Peer)));
@@ -130,8 +113,11 @@ void TModbusGateway::OnNewConnection(QTcpServer *server)
 
 void TModbusGateway::OnReadyRead(TClient &client)
 {
+    QElapsedTimer busy;
+    busy.start();
     client.Pending += client.Socket->read(kReadChunk);
     const QString why = HandleRequests(client);
+    FCounters.BusyNs += static_cast<std::uint64_t>(busy.nsecsElapsed());
     if (!why.isEmpty())
         Drop(client, why);
 }

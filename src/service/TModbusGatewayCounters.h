@@ -12,4 +12,5 @@ struct TModbusGatewayCounters {
     std::uint64_t ConnectionsRefused = 0;        // over the client limit
     std::uint64_t ClientsDropped = 0;            // broke the protocol or a bound, or idle too long
     int Clients = 0;                             // connected now
+    std::uint64_t BusyNs = 0;                    // time spent reading requests and answering them
 };

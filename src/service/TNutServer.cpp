@@ -1,5 +1,7 @@
 #include "service/TNutServer.h"
 
+#include "service/TcpListen.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -10,17 +12,6 @@ namespace {
 
 constexpr int kSweepIntervalMs = 1000;
 const QByteArray kTooManyClients = QByteArrayLiteral("ERR ACCESS-DENIED too many clients\n");
-
-QByteArray PeerText(const QTcpSocket &socket)
-{
-    QHostAddress address = socket.peerAddress();
-    // A v4 client of a dual-stack socket reads best as plain v4.
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    if (isV4)
-        address = QHostAddress(v4);
-    return address.toString().toLatin1();
-}
 
 } // namespace
 
@@ -40,20 +31,12 @@ bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *pro
 {
     for (const TListenAddress &address : addresses) {
         auto *server = new QTcpServer(this);
-        if (!server->listen(address.Address, address.Port)) {
-            if (problems != nullptr)
-                problems->append(QStringLiteral("NUT server cannot listen on %1: %2")
-                                     .arg(address.Text(), server->errorString()));
+        if (!ListenAndReport(*server, address, QStringLiteral("NUT server"), FLog, problems)) {
             delete server;
             continue;
         }
         connect(server, &QTcpServer::newConnection, this, [this, server] { OnNewConnection(server); });
         FServers.push_back(server);
-        const TListenAddress bound{server->serverAddress(), server->serverPort()};
-        Log(QStringLiteral("NUT server listening on %1%2")
-                .arg(bound.Text(), bound.Address.isLoopback()
-                                       ? QString()
-                                       : QStringLiteral(" (not a loopback address: other hosts can reach it)")));
     }
     if (!FServers.empty())
         FSweepTimer.start();
@@ -97,7 +80,7 @@ void TNutServer::OnNewConnection(QTcpServer *server)
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
-        client->Session = &FProtocol.OpenSession(PeerText(*socket));
+        client->Session = &FProtocol.OpenSession(PeerAddressText(*socket));
         client->LastInput.start();
         FClients.push_back(std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {

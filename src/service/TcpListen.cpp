@@ -1,0 +1,30 @@
+#include "service/TcpListen.h"
+
+#include <QTcpServer>
+
+bool ListenAndReport(QTcpServer &server, const TListenAddress &address, const QString &who, const TServiceLog &log,
+                     QStringList *problems)
+{
+    if (!server.listen(address.Address, address.Port)) {
+        if (problems != nullptr)
+            problems->append(QStringLiteral("%1 cannot listen on %2: %3").arg(who, address.Text(), server.errorString()));
+        return false;
+    }
+    const TListenAddress bound{server.serverAddress(), server.serverPort()};
+    if (log)
+        log(QStringLiteral("%1 listening on %2%3")
+                .arg(who, bound.Text(),
+                     bound.Address.isLoopback() ? QString()
+                                                : QStringLiteral(" (not a loopback address: other hosts can reach it)")));
+    return true;
+}
+
+QByteArray PeerAddressText(const QAbstractSocket &socket)
+{
+    QHostAddress address = socket.peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString().toLatin1();
+}
