@@ -61,6 +61,7 @@ check "metainfo validates" appstreamcli validate --no-net /usr/share/metainfo/or
 check "lintian shows no error" lintian_clean
 if [ -e /usr/lib/systemd/system/orvand.service ]; then
   check "orvand.service verifies" systemd-analyze verify /usr/lib/systemd/system/orvand.service
+  check "an instance of orvand@.service verifies" systemd-analyze verify /usr/lib/systemd/system/orvand@hall-b.service
   check "system user orvan in dialout" sh -c 'id orvan && id -nG orvan | grep -qw dialout'
   check "upsd.users readable by orvan only" \
     sh -c 'test "$(stat -c "%a %U" /var/lib/orvan/upsd.users)" = "600 orvan" &&
@@ -68,6 +69,8 @@ if [ -e /usr/lib/systemd/system/orvand.service ]; then
   check "orvand --version" sh -c '/usr/sbin/orvand --version | grep -q "[0-9]"'
   check "orvand runs as orvan in /var/lib/orvan" run_daemon_as_service_user
 fi
+check "fleet monitoring files" sh -c 'for f in prometheus/orvan-alerts.yml prometheus/alertmanager.yml \
+  grafana/orvan-fleet.json grafana/orvan-dashboards.yml; do test -s "/usr/share/orvan/$f" || exit 1; done'
 check "man pages" sh -c 'for p in orvan orvan-log upssim; do man -w "$p" >/dev/null || exit 1; done'
 
 # The monitor as an ordinary user, for a few seconds, then SIGTERM (which

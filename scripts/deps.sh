@@ -21,7 +21,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei
-  nut-client prometheus chromium
+  nut-client prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat mbpoll
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses

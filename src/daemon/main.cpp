@@ -65,6 +65,16 @@ int main(int argc, char **argv)
     const QString directory = QDir(parser.isSet(dirOption) ? parser.value(dirOption)
                                                            : QCoreApplication::applicationDirPath())
                                   .absolutePath();
+    // A directory of another program directory (an instance orvand@Record
+    // beside orvand.service's /var/lib/orvan) would mix its files into that
+    // program's logs.
+    const QFileInfo asGiven(directory);
+    if ((asGiven.fileName() == QLatin1String("Record") || asGiven.fileName() == QLatin1String("Backup"))
+        && QFileInfo::exists(asGiven.dir().filePath(QLatin1String(TDirectoryLock::kFileName)))) {
+        PrintError(QStringLiteral("%1 is the %2 directory of the program directory %3; give another directory")
+                       .arg(directory, asGiven.fileName(), asGiven.absolutePath()));
+        return kExitDirectoryProblem;
+    }
     if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
         PrintError(QStringLiteral("cannot create the directory %1").arg(directory));
         return kExitDirectoryProblem;

@@ -1,5 +1,6 @@
 #include "service/MetricsText.h"
 
+#include "app/AppVersion.h"
 #include "app/TSettings.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
@@ -7,6 +8,7 @@
 #include "protocol/TEngineState.h"
 #include "model/CodeTexts.h"
 #include "service/ExportedDevice.h"
+#include "service/NutVariables.h"
 #include "service/THttpData.h"
 #include "service/TMetricsWriter.h"
 #include "service/TModbusGatewayCounters.h"
@@ -147,6 +149,21 @@ void ModbusGatewayMetrics(TMetricsWriter &out, const TModbusGatewayCounters &cou
     out.Sample({}, double(counters.Clients));
 }
 
+// Series of value 1 whose labels say what serves the metrics, so that a
+// fleet's dashboards and alerts can tell the monitors and their buses apart
+// and join them to the units' series by the target.
+void InfoMetrics(TMetricsWriter &out, const TPortInfo &port)
+{
+    out.Family("orvan_build_info", "gauge", "Always 1: the version of the monitor that serves these metrics.");
+    out.Sample({{"version", GetVersionString()}}, 1.0);
+    out.Family("orvan_bus_info", "gauge",
+               "Always 1: the bus this monitor polls, by its port, its protocol and its PollMode setting.");
+    out.Sample({{"port", port.ComName},
+                {"protocol", NutVariables::ProtocolName(port.Protocol)},
+                {"poll_mode", QString::number(port.PollMode)}},
+               1.0);
+}
+
 } // namespace
 
 QByteArray MetricsText(const THttpData &data)
@@ -156,6 +173,7 @@ QByteArray MetricsText(const THttpData &data)
     TMetricsWriter out;
     DeviceMetrics(out, devices, data.Settings.PortInfo.Protocol, data.Settings.Language);
     BusMetrics(out, data, portOpened, portOpened && data.LinkUp());
+    InfoMetrics(out, data.Settings.PortInfo);
     if (data.ModbusGateway != nullptr)
         ModbusGatewayMetrics(out, *data.ModbusGateway);
     return out.Text();

@@ -18,12 +18,6 @@ namespace {
 
 constexpr quint8 kEnglish = 0;
 
-// Alarm codes by what they say about the unit, across the three protocol
-// families (Modbus and YD/T words, ROrizu items).
-constexpr std::initializer_list<qint32> kLowBatteryAlarms = {21, 23, 67, 206, 209};
-constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
-constexpr std::initializer_list<qint32> kReplaceBatteryAlarms = {64, 144};
-
 bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
 {
     const auto end = rec.AlarmList.begin() + std::min<int>(rec.AlarmCount, kAlarmListSize);
@@ -140,17 +134,6 @@ void AddLoads(std::vector<TVariable> &out, const TUpsInfo &rec, bool threePhase)
         AddNumber(out, "ups.L" + QByteArray::number(phase + 1) + ".load", rec.LoadPercent[phase], 0);
 }
 
-QString ProtocolName(quint8 protocol)
-{
-    switch (protocol) {
-    case 0: return QStringLiteral("ydt-v3.1");
-    case 1: return QStringLiteral("rorizu");
-    case 2:
-    case 3: return QStringLiteral("modbus-rtu");
-    default: return {};
-    }
-}
-
 constexpr NutText::TNamedText kDescriptions[] = {
     {"battery.charge", "Battery charge (percent)"},
     {"battery.current", "Battery current (A), positive while charging, negative while discharging"},
@@ -184,6 +167,17 @@ constexpr NutText::TNamedText kDescriptions[] = {
 };
 
 } // namespace
+
+QString ProtocolName(quint8 protocol)
+{
+    switch (protocol) {
+    case 0: return QStringLiteral("ydt-v3.1");
+    case 1: return QStringLiteral("rorizu");
+    case 2:
+    case 3: return QStringLiteral("modbus-rtu");
+    default: return {};
+    }
+}
 
 void TPhases::Note(const TUpsInfo &rec)
 {

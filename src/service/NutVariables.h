@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <vector>
 
 struct TUpsInfo;
@@ -12,6 +13,13 @@ struct TUpsInfo;
 // What NUT clients read of one unit: its status record in NUT's standard
 // variable names and units. Formatting only; nothing here changes a record.
 namespace NutVariables {
+
+// Alarm codes by what they say about the unit, across the three protocol
+// families (Modbus and YD/T words, ROrizu items): LB, OVER and RB in
+// ups.status, and the shipped Prometheus alerting rules likewise.
+inline constexpr std::initializer_list<qint32> kLowBatteryAlarms = {21, 23, 67, 206, 209};
+inline constexpr std::initializer_list<qint32> kOverloadAlarms = {51, 52, 119, 120, 121};
+inline constexpr std::initializer_list<qint32> kReplaceBatteryAlarms = {64, 144};
 
 // Which phases a unit has shown. A unit is taken as three-phase on a side
 // once a second or third phase has read anything but 0, and stays so: a
@@ -51,6 +59,10 @@ QString AlarmText(const TUpsInfo &rec);
 // unit's protocol does not report, and values that are no finite number,
 // are left out.
 std::vector<TVariable> Variables(const TUpsInfo &rec, const TUnitFacts &facts);
+
+// The protocol's name in NUT's and Prometheus's words ("modbus-rtu",
+// "ydt-v3.1", "rorizu"); empty for a Protocol value that names none.
+QString ProtocolName(quint8 protocol);
 
 // A few words on a variable for GET DESC; empty for a name we never give.
 QString Description(QByteArrayView name);

@@ -1,5 +1,7 @@
 #include "service/TDirectoryLock.h"
 
+#include "service/ProcessDescription.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -58,7 +60,14 @@ bool TDirectoryLock::TryLock()
         }
         return false;
     }
-    const QByteArray holder = QStringLiteral("%1, process %2\n").arg(FProgramName).arg(::getpid()).toUtf8();
+    // A service instance is named by its unit, so that the message of a
+    // second instance on the same directory says which one holds it.
+    const QString unit = ServiceUnitOf(::getpid());
+    const QByteArray holder = QStringLiteral("%1, process %2%3\n")
+                                  .arg(FProgramName)
+                                  .arg(::getpid())
+                                  .arg(unit.isEmpty() ? QString() : QStringLiteral(", unit ") + unit)
+                                  .toUtf8();
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::write(fd, holder.constData(), static_cast<size_t>(holder.size()));
     }

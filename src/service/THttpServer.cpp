@@ -3,6 +3,7 @@
 #include "log/TEventLog.h"
 #include "service/DeviceJson.h"
 #include "service/MetricsText.h"
+#include "service/ProcessDescription.h"
 #include "service/StatusPageAssets.h"
 #include "service/THttpListener.h"
 #include "service/TMetricsWriter.h"
@@ -56,8 +57,8 @@ bool THttpServer::Listen(const QList<TListenAddress> &addresses, QStringList *pr
         auto *listener = new THttpListener(FGuard, this);
         if (!listener->listen(address.Address, address.Port)) {
             if (problems != nullptr)
-                problems->append(QStringLiteral("HTTP server cannot listen on %1: %2")
-                                     .arg(address.Text(), listener->errorString()));
+                problems->append(QStringLiteral("HTTP server cannot listen on %1: %2%3")
+                                     .arg(address.Text(), listener->errorString(), PortInUseNote(address.Port)));
             delete listener;
             continue;
         }

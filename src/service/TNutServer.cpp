@@ -8,10 +8,30 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kSweepIntervalMs = 1000;
-const QByteArray kTooManyClients = QByteArrayLiteral("ERR ACCESS-DENIED too many clients\n");
+
+// Each client is a file descriptor, and the usual soft limit of 1024 is no
+// more than the clients the server may take: raise it towards the hard
+// limit. False when even that is too low.
+bool EnsureOpenFileLimit(rlim_t needed)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return true; // nothing known, nothing to say
+    if (limit.rlim_cur >= needed)
+        return true;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= needed;
+}
+
+// Room beside the clients for refused clients, listeners, the HTTP side,
+// the port and the log files.
+constexpr int kOtherDescriptors = TNutRefusedClients::kMaxHeld + 192;
 
 } // namespace
 
@@ -29,6 +49,9 @@ TNutServer::~TNutServer()
 
 bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *problems)
 {
+    if (!EnsureOpenFileLimit(static_cast<rlim_t>(FLimits.MaxClients + kOtherDescriptors)))
+        Log(QStringLiteral("NUT server: the limit of open files is below MaxClients=%1 and what the program needs "
+                           "beside; raise LimitNOFILE or lower MaxClients").arg(FLimits.MaxClients));
     for (const TListenAddress &address : addresses) {
         auto *server = new QTcpServer(this);
         if (!ListenAndReport(*server, address, QStringLiteral("NUT server"), FLog, problems)) {
@@ -36,6 +59,11 @@ bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *pro
             continue;
         }
         connect(server, &QTcpServer::newConnection, this, [this, server] { OnNewConnection(server); });
+        // Out of descriptors, Qt stops accepting; the sweep takes it up again.
+        connect(server, &QTcpServer::acceptError, this, [this, server](QAbstractSocket::SocketError) {
+            if (!std::exchange(FAcceptErrorReported, true))
+                Log(QStringLiteral("NUT server cannot accept a connection: %1").arg(server->errorString()));
+        });
         FServers.push_back(server);
     }
     if (!FServers.empty())
@@ -68,6 +96,7 @@ QList<TListenAddress> TNutServer::Bound() const
 
 void TNutServer::OnNewConnection(QTcpServer *server)
 {
+    FAcceptErrorReported = false;
     while (QTcpSocket *socket = server->nextPendingConnection()) {
         if (ClientCount() >= FLimits.MaxClients) {
             Refuse(socket);
@@ -98,11 +127,7 @@ void TNutServer::Refuse(QTcpSocket *socket)
         FCapReported = true;
         Log(QStringLiteral("NUT server: %1 clients connected, refusing more until one leaves").arg(ClientCount()));
     }
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(kTooManyClients);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        socket->deleteLater();
+    FRefused.Refuse(socket);
 }
 
 void TNutServer::OnReadyRead(TClient &client)
@@ -198,6 +223,9 @@ void TNutServer::Sweep()
     for (QTcpSocket *socket : idle)
         if (TClient *client = ClientOf(socket))
             Drop(*client);
+    FRefused.Sweep();
+    for (QTcpServer *server : FServers)
+        server->resumeAccepting();
     FProtocol.NotePhases();
 }
 

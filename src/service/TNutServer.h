@@ -3,6 +3,7 @@
 #include "service/ServiceLog.h"
 #include "service/TListenAddress.h"
 #include "service/TNutProtocol.h"
+#include "service/TNutRefusedClients.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -20,14 +21,15 @@ class QTcpSocket;
 // The NUT network protocol on TCP. It runs on the engine's thread and never
 // waits: each client gets a bounded line, a bounded backlog of replies and
 // an idle time-out, and the number of clients is capped. A client that
-// breaks a bound is dropped; one over the cap is told so and closed.
+// breaks a bound is dropped; one over the cap is told so, as often as it
+// asks, and closed (TNutRefusedClients).
 class TNutServer : public QObject
 {
     Q_OBJECT
 
 public:
     struct TLimits {
-        int MaxClients = 32;
+        int MaxClients = 1024;            // as upsd's MAXCONN
         int IdleTimeoutMs = 300000;       // no byte received for this long
         int MaxLineLength = 1024;         // bytes of one request line
         qint64 MaxPendingReplies = 262144; // bytes sent but not yet taken by the client
@@ -82,8 +84,10 @@ private:
     TLimits FLimits;
     std::vector<QTcpServer *> FServers;
     std::vector<std::unique_ptr<TClient>> FClients;
+    TNutRefusedClients FRefused;
     QTimer FSweepTimer;
     bool FCapReported = false;
+    bool FAcceptErrorReported = false;
     TClient *FHandling = nullptr; // the client whose lines are being answered
     bool FHandlingLost = false;   // its socket went meanwhile
 };

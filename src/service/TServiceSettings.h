@@ -10,7 +10,7 @@ struct TServiceSettings {
         bool Enabled = false;
         QString Listen = QStringLiteral("127.0.0.1:3493");
         int LowRuntime = 300;   // s
-        int MaxClients = 32;
+        int MaxClients = 1024;  // as upsd's MAXCONN
         int IdleTimeout = 300;  // s
 
         friend bool operator==(const TNutServer &, const TNutServer &) = default;

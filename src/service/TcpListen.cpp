@@ -1,5 +1,7 @@
 #include "service/TcpListen.h"
 
+#include "service/ProcessDescription.h"
+
 #include <QTcpServer>
 
 bool ListenAndReport(QTcpServer &server, const TListenAddress &address, const QString &who, const TServiceLog &log,
@@ -7,7 +9,8 @@ bool ListenAndReport(QTcpServer &server, const TListenAddress &address, const QS
 {
     if (!server.listen(address.Address, address.Port)) {
         if (problems != nullptr)
-            problems->append(QStringLiteral("%1 cannot listen on %2: %3").arg(who, address.Text(), server.errorString()));
+            problems->append(QStringLiteral("%1 cannot listen on %2: %3%4")
+                                 .arg(who, address.Text(), server.errorString(), PortInUseNote(address.Port)));
         return false;
     }
     const TListenAddress bound{server.serverAddress(), server.serverPort()};

@@ -13,7 +13,7 @@ class QTcpServer;
 // Lets `server` listen on `address` for the service called `who` ("NUT
 // server"): logs where it listens, with the port actually bound and a word
 // when other hosts can reach it, and true; or adds why it cannot to
-// `problems` and false.
+// `problems` (with the program that holds the port, when one does) and false.
 bool ListenAndReport(QTcpServer &server, const TListenAddress &address, const QString &who, const TServiceLog &log,
                      QStringList *problems);
 

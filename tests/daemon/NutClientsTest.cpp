@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -198,4 +202,60 @@ TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)
     EXPECT_TRUE(Daemon.Output().contains(QStringLiteral("monuser@127.0.0.1 set forced shutdown (FSD) on ups1")));
     upsmon.kill();
     upsmon.waitForFinished(5000);
+}
+
+// A fleet's upsmon clients sit idle on their connections. 300 of them leave
+// room for one more under the default cap; under a cap they fill, upsc is
+// told why instead of meeting a closed socket.
+TEST(NutClientsFleet, IdleClientsLeaveRoomAndARefusedUpscSaysWhy)
+{
+    constexpr int kIdle = 300;
+    const struct {
+        const char *ExtraIni;
+        bool Served;
+    } cases[] = {
+        {"", true},                    // the default cap, as upsd's
+        {"MaxClients=300\n", false},
+    };
+    for (const auto &c : cases) {
+        UpsSimProcess sim;
+        ASSERT_TRUE(sim.Start({"--steady", "--units", "1"})) << sim.ErrorText().toStdString();
+        DaemonProcess daemon;
+        daemon.WriteSettings(sim.PortPath(), c.ExtraIni);
+        daemon.WriteDevices({{1, QStringLiteral("UPS-01")}});
+        ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+        ASSERT_NE(daemon.NutPort(), 0) << daemon.Output().toStdString();
+        const auto upsc = [&] { return RunProgram(QStringLiteral("upsc"), {daemon.Ups(1), QStringLiteral("ups.status")}); };
+        QElapsedTimer spacing;
+        ASSERT_TRUE(WaitUntil([&] {
+            if (spacing.isValid() && spacing.elapsed() < 200)
+                return false;
+            spacing.start();
+            return upsc().Out.trimmed() == QStringLiteral("OL");
+        }, 30000)) << daemon.Output().toStdString();
+
+        // Each idle client is answered once, so the server has taken it.
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < kIdle; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, daemon.NutPort());
+            socket->write("NETVER\n");
+            idle.push_back(std::move(socket));
+        }
+        for (auto &socket : idle) {
+            ASSERT_TRUE(WaitUntil([&] { return socket->canReadLine(); }, 30000)) << c.ExtraIni;
+            EXPECT_EQ(socket->readLine(), "1.3\n");
+        }
+
+        const ClientRun run = upsc();
+        if (c.Served) {
+            EXPECT_EQ(run.Out.trimmed(), QStringLiteral("OL")) << run.Err.toStdString();
+        } else {
+            EXPECT_NE(run.ExitCode, 0);
+            EXPECT_TRUE(run.Err.contains(QStringLiteral("Access denied"))) << run.Err.toStdString();
+            EXPECT_FALSE(run.Err.contains(QStringLiteral("Broken pipe"))) << run.Err.toStdString();
+        }
+        for (auto &socket : idle)
+            EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState) << "idle clients are kept";
+    }
 }

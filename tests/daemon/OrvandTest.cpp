@@ -59,6 +59,35 @@ TEST(Orvand, HelpVersionAndUnknownOptions)
     }
 }
 
+// Instances for several buses on one host: one that is given the port of
+// another says which instance holds it, and runs on without that service.
+TEST(Orvand, AnInstanceOnAnotherInstancesPortNamesIt)
+{
+    DaemonProcess first;
+    first.WriteSettings(QStringLiteral("COMX"), "[Http]\nEnabled=1\nListen=127.0.0.1:0\n");
+    ASSERT_TRUE(first.Start()) << first.Output().toStdString();
+    const QRegularExpressionMatch http =
+        QRegularExpression(QStringLiteral("HTTP server listening on 127\\.0\\.0\\.1:(\\d+)")).match(first.Output());
+    ASSERT_TRUE(http.hasMatch() && first.NutPort() != 0) << first.Output().toStdString();
+
+    DaemonProcess second;
+    WriteFileBytes(second.FilePath(QStringLiteral("UserParaIni.ini")),
+                   "[CommPort]\nComName=COMX\n[NutServer]\nEnabled=1\nListen=127.0.0.1:" +
+                       QByteArray::number(first.NutPort()) + "\n[Http]\nEnabled=1\nListen=127.0.0.1:" +
+                       http.captured(1).toLatin1() + "\n");
+    ASSERT_TRUE(second.Start()) << second.Output().toStdString();
+    const QString holder = QStringLiteral(" (in use by orvand --dir %1, process ").arg(first.DirPath());
+    for (const QString &service : {QStringLiteral("NUT server cannot listen on 127.0.0.1:%1").arg(first.NutPort()),
+                                   QStringLiteral("HTTP server cannot listen on 127.0.0.1:") + http.captured(1)}) {
+        const QString output = second.Output();
+        const qsizetype line = output.indexOf(service);
+        ASSERT_GE(line, 0) << output.toStdString();
+        EXPECT_EQ(output.mid(line).section(QLatin1Char('\n'), 0, 0).indexOf(holder) > 0, true) << output.toStdString();
+    }
+    EXPECT_TRUE(HttpGet(http.captured(1).toUShort(), "/metrics").Body.contains("orvan_build_info"))
+        << "the first instance serves on";
+}
+
 TEST(Orvand, OneProgramPerDirectory)
 {
     DaemonProcess first;
@@ -73,6 +102,16 @@ TEST(Orvand, OneProgramPerDirectory)
         << second.Err.toStdString();
     TDirectoryLock monitor(first.DirPath(), QStringLiteral("orvan"));
     EXPECT_FALSE(monitor.TryLock());
+
+    // Nor does an instance on one of its directories.
+    for (const char *inside : {"Record", "Backup"}) {
+        const ClientRun nested = RunProgram(QStringLiteral(ORVAN_DAEMON_PATH),
+                                            {QStringLiteral("--dir"), first.FilePath(QLatin1String(inside))});
+        EXPECT_EQ(nested.ExitCode, 1) << inside;
+        EXPECT_TRUE(nested.Err.contains(QStringLiteral("is the %1 directory of the program directory %2")
+                                            .arg(QLatin1String(inside), first.DirPath())))
+            << nested.Err.toStdString();
+    }
 
     // Ctrl-C runs the close sequence; the settings were not changed in
     // memory, so the file stays exactly as the user wrote it.

@@ -4,11 +4,14 @@
 
 #include "service/HttpDataFixture.h"
 
+#include "app/AppVersion.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -62,7 +65,7 @@ const char *const kEveryMetric[] = {
     "orvan_battery_runtime_seconds", "orvan_battery_charge_current_amperes",
     "orvan_battery_discharge_current_amperes", "orvan_last_reply_timestamp_seconds",
     "orvan_bus_frames_sent_total", "orvan_bus_replies_valid_total", "orvan_bus_replies_invalid_total",
-    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up",
+    "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up", "orvan_build_info", "orvan_bus_info",
 };
 
 struct MetricsTextTest : HttpDataFixture, ::testing::Test {
@@ -223,6 +226,35 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     EXPECT_TRUE(m.HasAnyOf("orvan_battery_runtime_seconds", "address=\"1\""));
     EXPECT_TRUE(m.Series.count("orvan_alarm_active{" + std::string(kUnit1) + ",code=\"25\",text=\"市电电压异常\"}"));
     EXPECT_FALSE(m.Series.count("orvan_bus_round_seconds")); // no round has ended yet
+}
+
+TEST_F(MetricsTextTest, InfoSeriesNameTheVersionAndTheBusSoAFleetCanTellMonitorsApart)
+{
+    const struct {
+        const char *ComName;
+        quint8 Protocol;
+        quint8 PollMode;
+        const char *Labels;
+    } cases[] = {
+        {"/dev/ttyUSB0", 0, 0, R"(port="/dev/ttyUSB0",protocol="ydt-v3.1",poll_mode="0")"},
+        {"COM3", 1, 1, R"(port="COM3",protocol="rorizu",poll_mode="1")"},
+        {"tcp://10.0.0.7:4001", 2, 1, R"(port="tcp://10.0.0.7:4001",protocol="modbus-rtu",poll_mode="1")"},
+        {"modbus-tcp://gw:502", 3, 0, R"(port="modbus-tcp://gw:502",protocol="modbus-rtu",poll_mode="0")"},
+        {"/dev/serial/by-id/a\"b", 2, 0, R"(port="/dev/serial/by-id/a\"b",protocol="modbus-rtu",poll_mode="0")"},
+    };
+    for (const auto &c : cases) {
+        Settings.PortInfo.ComName = QString::fromUtf8(c.ComName);
+        Settings.PortInfo.Protocol = c.Protocol;
+        Settings.PortInfo.PollMode = c.PollMode;
+        const ParsedMetrics m(MetricsText(Data));
+        EXPECT_EQ(m.Series.count("orvan_bus_info{" + std::string(c.Labels) + "}"), 1u) << c.Labels;
+        const auto infos = std::count_if(m.Series.begin(), m.Series.end(), [](const auto &series) {
+            return series.first.rfind("orvan_bus_info{", 0) == 0;
+        });
+        EXPECT_EQ(infos, 1) << "one bus per monitor";
+        EXPECT_EQ(m.Series.at("orvan_build_info{version=\"" + GetVersionString().toStdString() + "\"}"), "1");
+    }
+    EXPECT_FALSE(GetVersionString().isEmpty());
 }
 
 } // namespace

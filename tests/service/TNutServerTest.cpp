@@ -94,6 +94,27 @@ TEST_F(NutServerOnLoopback, ClientsBeyondTheCapAreToldSoAndClosed)
     }
     EXPECT_EQ(Logged.filter(QStringLiteral("refusing more")).size(), 1);
 
+    // NUT's clients ask STARTTLS first and take the refusal as its answer:
+    // their real request must be answered too, not meet a closed socket.
+    // A client that keeps asking is closed after a few answers.
+    auto asking = Connect();
+    EXPECT_EQ(ReadLine(*asking), "ERR ACCESS-DENIED too many clients\n");
+    EXPECT_EQ(Ask(*asking, "STARTTLS"), "ERR ACCESS-DENIED too many clients\n");
+    EXPECT_EQ(Ask(*asking, "GET VAR ups1 ups.status"), "ERR ACCESS-DENIED too many clients\n");
+    for (int i = 0; i < 10; ++i)
+        asking->write("LIST UPS\n");
+    EXPECT_TRUE(WaitForClose(*asking));
+    EXPECT_EQ(asking->readAll().count("ERR ACCESS-DENIED"), TNutRefusedClients::kMaxAnswers - 2);
+
+    // Beyond the refused clients it holds, the server still tells each why.
+    std::vector<std::unique_ptr<QTcpSocket>> knocking;
+    for (int i = 0; i < TNutRefusedClients::kMaxHeld + 3; ++i)
+        knocking.push_back(Connect());
+    for (auto &refused : knocking)
+        EXPECT_EQ(ReadLine(*refused), "ERR ACCESS-DENIED too many clients\n");
+    for (auto &refused : knocking)
+        EXPECT_TRUE(WaitForClose(*refused));
+
     // One leaves; the next is served.
     clients.front()->disconnectFromHost();
     ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == 2; }));
