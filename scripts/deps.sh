@@ -16,6 +16,7 @@ build=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libmodbus-dev
+  libsnmp-dev
 )
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,6 +24,7 @@ tests=(
   xvfb xauth fonts-wqy-microhei
   nut-client prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat mbpoll
+  snmpd snmp snmptrapd
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses
 # file to tell the programs among the installed files.

@@ -25,6 +25,7 @@ TMonitorCore::TMonitorCore(TMonitorState &state, const TAppPaths &paths, QObject
     FLoadedSettings = FState.Settings;
     FEventLog = std::make_unique<TEventLog>(FPaths.RecordDir, QLatin1String(kEventLogFileName), FPaths.BackupDir);
     FDataLog = std::make_unique<TDataLog>(FPaths.RecordDir);
+    WatchLogWrites();
     try {
         FState.DeviceList.LoadDeviceList(FPaths.RecordDir);
     } catch (const std::exception &error) {
@@ -34,6 +35,53 @@ TMonitorCore::TMonitorCore(TMonitorState &state, const TAppPaths &paths, QObject
 }
 
 TMonitorCore::~TMonitorCore() = default;
+
+namespace {
+
+QString LogWriteLine(const QString &log, const TLogWriteNotice &notice)
+{
+    if (!notice.Recovered)
+        return QStringLiteral("%1: cannot write \"%2\": %3; new records are held in memory until it can be written")
+            .arg(log, notice.Path, notice.Error);
+    QString line = QStringLiteral("%1: writing works again; %2 held records written").arg(log).arg(notice.Written);
+    if (notice.Dropped > 0)
+        line += QStringLiteral(", %1 oldest records lost because too many were held").arg(notice.Dropped);
+    return line;
+}
+
+} // namespace
+
+void TMonitorCore::WatchLogWrites()
+{
+    FEventLog->SetWriteListener([this](const TLogWriteNotice &notice) {
+        emit logWriteReport(LogWriteLine(QStringLiteral("event log"), notice));
+    });
+    FDataLog->SetWriteListener([this](const TLogWriteNotice &notice) {
+        emit logWriteReport(LogWriteLine(QStringLiteral("data log"), notice));
+        // The event log may still take records when the data log does not
+        // (another file, a directory made read-only): it keeps the failure
+        // on record. Address 0: no unit's event.
+        if (!notice.Recovered) {
+            TEventRec rec;
+            rec.Time = FEventLog->Now();
+            rec.Kind = kEventKindEvent;
+            rec.Code = kEventLogWriteFailed;
+            rec.Flag = kFlagNone;
+            FEventLog->AppendEvent(rec);
+        }
+    });
+    FLogRetryTimer.setInterval(1000);
+    connect(&FLogRetryTimer, &QTimer::timeout, this, &TMonitorCore::RetryLogWrites);
+    FLogRetryTimer.start();
+}
+
+void TMonitorCore::RetryLogWrites()
+{
+    if (FEventLog->PendingCount() > 0)
+        FEventLog->RetryPending();
+    if (FDataLog->PendingCount() > 0)
+        FDataLog->RetryPending();
+}
 
 void TMonitorCore::StartEngine()
 {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -75,7 +76,14 @@ public:
     TEventLog &EventLog() { return *FEventLog; }
     TDataLog &DataLog() { return *FDataLog; }
 
+    // Writes the records the logs hold because their files did not take
+    // them; a timer calls it every second while any are held.
+    void RetryLogWrites();
+
 signals:
+    // One line when a log file stops taking records and one when every
+    // held record is written: for standard error and the status bar.
+    void logWriteReport(const QString &line);
     void portOpenFailed(const QString &message);
     void portStateChanged(bool opened);
     void linkStatusChanged(const TLinkStatus &status);
@@ -84,6 +92,7 @@ private:
     static bool PortSettingsDiffer(const TPortInfo &a, const TPortInfo &b);
     QString ReloadDeviceList();
     void TryOpenPort();
+    void WatchLogWrites();
 
     TMonitorState &FState;
     TAppPaths FPaths;
@@ -91,6 +100,7 @@ private:
     QString FDeviceListError;
     std::unique_ptr<TEventLog> FEventLog;
     std::unique_ptr<TDataLog> FDataLog;
+    QTimer FLogRetryTimer;
     // Declared after the log stores so it goes first: its last act is to
     // log the program end.
     std::unique_ptr<TPollEngine> FEngine;

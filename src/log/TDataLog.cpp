@@ -5,23 +5,48 @@
 
 #include <QDir>
 
+#include <cmath>
+
 TDataLog::TDataLog(const QString &logDir)
-    : FLogDir(logDir)
+    : FLogDir(logDir),
+      FPending(
+          kMaxPending, [this](const TDataRec &rec) { return WriteToFile(rec); },
+          [](const TDataRec &oldest, const TDataRec &newest) {
+              return std::llround((newest.Time - oldest.Time) * 86400.0) > kPendingSeconds;
+          })
 {
 }
 
 bool TDataLog::AppendRecord(const TDataRec &rec)
 {
+    return FPending.Add(rec);
+}
+
+bool TDataLog::RetryPending()
+{
+    return FPending.Retry();
+}
+
+TWriteOutcome TDataLog::WriteToFile(const TDataRec &rec) const
+{
+    TWriteOutcome outcome{false, MonthFilePath(rec.Time), {}};
     std::uint8_t bytes[TDataRec::kSize];
     rec.WriteTo(bytes);
-    const TRecordFile file(MonthFilePath(rec.Time), TDataRec::kSize);
-    const qint64 number = file.Count();
-    if (!file.Append(bytes))
-        return false;
+    const TRecordFile file(outcome.Path, TDataRec::kSize);
+    qint64 number = 0;
+    try {
+        number = file.Count();
+    } catch (const ELogFileError &error) {
+        outcome.Error = QString::fromStdString(error.what());
+        return outcome;
+    }
+    if (!file.Append(bytes, &outcome.Error))
+        return outcome;
+    outcome.Ok = true;
     // The summary follows the month file; when it cannot, it is left
     // behind and rebuilt when a trend wants it, so the record is not lost.
     TDataSummary(file.Path()).Add(rec, static_cast<std::uint32_t>(number));
-    return true;
+    return outcome;
 }
 
 qint64 TDataLog::FileRecordCount(const QString &fileName)

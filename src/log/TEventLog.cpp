@@ -15,7 +15,8 @@ TEventLog::TEventLog(const QString &logDir, const QString &logFileName, const QS
       FLogPath(QDir(logDir).filePath(logFileName)),
       FBackupDir(backupDir),
       FClock(std::move(clock)),
-      FFile(FLogPath, TEventRec::kSize)
+      FFile(FLogPath, TEventRec::kSize),
+      FPending(kMaxRecords, [this](const TEventRec &rec) { return WriteToFile(rec); })
 {
 }
 
@@ -24,15 +25,32 @@ int TEventLog::RecordCount() const
     return static_cast<int>(FFile.Count());
 }
 
-bool TEventLog::AppendEvent(const TEventRec &rec)
+TWriteOutcome TEventLog::WriteToFile(const TEventRec &rec)
 {
-    if (RecordCount() >= kMaxRecords)
-        RotateLog();
+    TWriteOutcome outcome{false, FLogPath, {}};
+    try {
+        if (RecordCount() >= kMaxRecords)
+            RotateLog();
+    } catch (const ELogFileError &error) {
+        outcome.Error = QString::fromStdString(error.what());
+        return outcome;
+    }
     std::uint8_t bytes[TEventRec::kSize];
     rec.WriteTo(bytes);
-    const bool written = FFile.Append(bytes);
-    if (written)
+    outcome.Ok = FFile.Append(bytes, &outcome.Error);
+    if (outcome.Ok)
         FNewRecord = 255;
+    return outcome;
+}
+
+bool TEventLog::RetryPending()
+{
+    return FPending.Retry();
+}
+
+bool TEventLog::AppendEvent(const TEventRec &rec)
+{
+    const bool written = FPending.Add(rec);
     // A copy: an observer may remove itself while it is called.
     const auto observers = FObservers;
     for (const auto &entry : observers)

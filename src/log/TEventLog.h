@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/DateTime.h"
+#include "log/TPendingRecords.h"
 #include "log/TEventRec.h"
 #include "log/TRecordFile.h"
 
@@ -26,6 +27,10 @@ public:
     TEventLog(const QString &logDir, const QString &logFileName, const QString &backupDir,
               TClock clock = LocalNow);
 
+    // The held records' writer refers to this object: it stays where it is.
+    TEventLog(const TEventLog &) = delete;
+    TEventLog &operator=(const TEventLog &) = delete;
+
     const QString &LogDir() const { return FLogDir; }
     const QString &LogFileName() const { return FLogFileName; }
     const QString &LogPath() const { return FLogPath; }
@@ -38,8 +43,21 @@ public:
     int RecordCount() const;
 
     // Appends one record, rotating the full file first. False when the
-    // record could not be written; the caller carries on either way.
+    // record could not be written now: it is then held in memory and
+    // written, after any held before it, by a later append or
+    // RetryPending. Never throws; the caller carries on either way.
     bool AppendEvent(const TEventRec &rec);
+
+    // Writes the held records when the file takes them again. True when
+    // none is left.
+    bool RetryPending();
+    // Records held in memory because the file did not take them; at most
+    // kMaxRecords, the oldest given up beyond that.
+    std::size_t PendingCount() const { return FPending.Pending(); }
+    std::vector<TEventRec> PendingEvents() const { return FPending.Held(); }
+    const TLogWriteStatus &WriteStatus() const { return FPending.Status(); }
+    // Hears when the file stops taking records and when it takes them again.
+    void SetWriteListener(TLogWriteListener listener) { FPending.SetListener(std::move(listener)); }
 
     // Moves the full live file to the first free automatic backup name and
     // empties it. When no backup can be made the live file keeps its records
@@ -79,6 +97,7 @@ public:
     static QString ManualBackupName(int number);
 
 private:
+    TWriteOutcome WriteToFile(const TEventRec &rec);
     QString NextAutoBackupPath() const;
     QString NextManualBackupPath() const;
 
@@ -89,6 +108,7 @@ private:
     TClock FClock;
     TRecordFile FFile;
     std::uint8_t FNewRecord = 0;
+    TPendingRecords<TEventRec> FPending;
     std::vector<std::pair<int, TObserver>> FObservers;
     int FNextObserverId = 1;
 };

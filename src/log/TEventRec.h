@@ -16,6 +16,9 @@ enum : std::int32_t {
     kEventSoftwareClosed = 21,
     kEventCommUpbuilt = 22,
     kEventCommRecovered = 23,
+    // A log file stopped taking records (address 0): what the records of
+    // that time are, they are held in memory until the file takes them.
+    kEventLogWriteFailed = 24,
 };
 
 // Flags: kinds 0 and 1 always carry kFlagNone; alarms say whether they

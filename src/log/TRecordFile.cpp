@@ -29,17 +29,29 @@ qint64 TRecordFile::Count() const
     return info.size() / FRecordSize;
 }
 
-bool TRecordFile::Append(const std::uint8_t *record) const
+bool TRecordFile::Append(const std::uint8_t *record, QString *error) const
 {
-    const qint64 at = Count() * FRecordSize;
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    qint64 at = 0;
+    try {
+        at = Count() * FRecordSize;
+    } catch (const ELogFileError &e) {
+        return fail(QString::fromStdString(e.what()));
+    }
     QFile file(FPath);
     if (!file.open(QIODevice::ReadWrite))
-        return false;
+        return fail(file.errorString());
     if (!file.seek(at))
-        return false;
+        return fail(file.errorString());
     if (file.write(reinterpret_cast<const char *>(record), FRecordSize) != FRecordSize)
-        return false;
-    return file.flush();
+        return fail(file.errorString());
+    if (!file.flush())
+        return fail(file.errorString());
+    return true;
 }
 
 void TRecordFile::Truncate() const

@@ -26,8 +26,10 @@ public:
     qint64 Count() const;
 
     // Writes one record after the last whole record, creating the file when
-    // missing. False when opening, positioning, writing or flushing fails.
-    bool Append(const std::uint8_t *record) const;
+    // missing. False when creating, opening, positioning, writing or
+    // flushing fails, with the reason in `error` when given; never throws,
+    // so that a full disk cannot end a timer's step.
+    bool Append(const std::uint8_t *record, QString *error = nullptr) const;
 
     // Empties the file. Throws ELogFileError when that fails.
     void Truncate() const;

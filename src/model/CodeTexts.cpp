@@ -21,6 +21,7 @@ const CodeText kEventTexts[] = {
     {21, "Monitor software is closed", "监控软件关闭"},
     {22, "Communication upbuilt", "通讯建立"},
     {23, "Communication recovered", "通讯恢复"},
+    {24, "log cannot be written", "日志无法写入"},
 };
 
 // 18 is no UPS state: it stands for a device whose link is down.

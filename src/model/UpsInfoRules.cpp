@@ -129,16 +129,21 @@ void ForgetWordsRead(TUpsInfo &info)
     info.Raw.Clear();
 }
 
+void LoseLink(TUpsInfo &info, TEventLog &log)
+{
+    if (info.LinkState == kLinkLost)
+        return;
+    info.LinkState = kLinkLost;
+    ForgetWordsRead(info);
+    log.LogDeviceEvent(3, info);
+}
+
 void CountTransmission(TUpsInfo &info, TEventLog &log)
 {
     if (info.NoReplyCnt < kMaxNoReplyCnt)
         ++info.NoReplyCnt;
     if (info.NoReplyCnt >= kLostAfter) {
-        if (info.LinkState != kLinkLost) {
-            info.LinkState = kLinkLost;
-            ForgetWordsRead(info);
-            log.LogDeviceEvent(3, info);
-        }
+        LoseLink(info, log);
     } else if (info.NoReplyCnt > kErrorAfter && info.LinkState == kLinkOnline) {
         info.LinkState = kLinkError;
     }

@@ -31,6 +31,10 @@ void BuildAlarmList(TUpsInfo &info);
 // Link supervision and change detection, run by the polling engine on the
 // record of the address in flight. Events go to `log`.
 void CountTransmission(TUpsInfo &info, TEventLog &log);
+// The link to the unit is gone (too many unanswered requests, or the port
+// itself went away): "Communication lost" once, and nothing derived from
+// the words read before it is logged again until they are read anew.
+void LoseLink(TUpsInfo &info, TEventLog &log);
 void NoteValidReply(TUpsInfo &info, TEventLog &log);
 void CountReceive(TUpsInfo &info);
 void CheckStateChange(TUpsInfo &info, TEventLog &log);

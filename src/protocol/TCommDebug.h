@@ -14,6 +14,10 @@ struct TCommDebug {
     // before the request in flight was sent, or they are the reply of
     // another command (a late reply). Shown after the failures as "G".
     std::int32_t StrayReplyCnt = 0;
+    // Blocks that began with a copy of the request just sent, as an
+    // adapter that hears its own transmission hands it back; the copy is
+    // dropped before the reply rules run.
+    std::int32_t EchoedCnt = 0;
     double Rate = 0.0;          // AckOkCnt * 100 / SendCnt, as of the last refresh
     std::uint8_t DebugShow = 0; // 255 while the debug displays are switched on
 
@@ -22,6 +26,7 @@ struct TCommDebug {
     std::uint64_t FramesSentTotal = 0;
     std::uint64_t RepliesValidTotal = 0;
     std::uint64_t RepliesInvalidTotal = 0;
+    std::uint64_t EchoedTotal = 0;
 
     // Entry 0 counts blocks the selected decoder rejected; the rest stay 0.
     std::array<std::int32_t, 101> InvalidFrameCnt{};
@@ -37,5 +42,6 @@ struct TCommDebug {
         AckOkCnt = 0;
         ErrCnt.fill(0);
         StrayReplyCnt = 0;
+        EchoedCnt = 0;
     }
 };

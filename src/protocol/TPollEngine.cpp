@@ -7,6 +7,7 @@
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
 #include "model/UpsInfoRules.h"
+#include "protocol/EchoRule.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TDiagCounters.h"
 #include "protocol/TEngineState.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -129,6 +131,7 @@ void TPollEngine::OpenPort()
     if (!ComNameOpensPort(port.ComName))
         return;
     InstallTransport(MakeBusTransport(port));
+    FLineEchoes = false; // another adapter may not echo
     FComm->SetCommName(port.ComName);
     FComm->SetBaudRate(port.BaudRate);
     FComm->SetReadIntervalTimeout(port.ReadIntervalTimeout);
@@ -155,8 +158,14 @@ void TPollEngine::OnPortFailure()
 {
     // The device is gone (an unplugged adapter) and the component has
     // closed the port; polling stays off until the user opens it again.
+    // Every unit is out of reach with it, and says so where notifications
+    // listen.
     FPace.Stop();
     FComm->Close();
+    const TDeviceList &devices = FContext.DeviceList;
+    for (int position = 1; position <= devices.Count(); ++position)
+        if (TUpsInfo *rec = RecordOf(devices.At(position)->Addr); rec && rec->Addr != 0)
+            LoseLink(*rec, FEventLog);
     emit portStateChanged(false);
 }
 
@@ -313,10 +322,23 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
         return;
     }
 
+    // One copy per transmission: a reply that repeats the request comes after it.
+    const QByteArray echoOf = std::exchange(FEchoOf, QByteArray());
+    if (StripEcho(echoOf, length)) {
+        if (PacedByBus())
+            AfterBlockAtBusPace(false);
+        return;
+    }
+
     TPollProtocol *protocol = SelectedProtocol();
     const bool valid = protocol && protocol->DecodeReply(engine.RxBuf.data(), length);
 
-    if (!valid) {
+    if (!valid && !echoOf.isEmpty() && QByteArrayView(engine.RxBuf.data(), length) == echoOf) {
+        // Exactly the request, and no reply to it: the line echoes.
+        FLineEchoes = true;
+        ++FContext.Debug.EchoedCnt;
+        ++FContext.Debug.EchoedTotal;
+    } else if (!valid) {
         ++FContext.Debug.InvalidFrameCnt[0];
         ++FContext.Debug.RepliesInvalidTotal;
     } else {
@@ -336,6 +358,20 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
         AfterBlockAtBusPace(valid);
 }
 
+bool TPollEngine::StripEcho(const QByteArray &request, int &length)
+{
+    TEngineState &engine = FContext.Engine;
+    const int echo = EchoLength(request, QByteArrayView(engine.RxBuf.data(), length), FLineEchoes);
+    if (echo == 0)
+        return false;
+    FLineEchoes = true;
+    ++FContext.Debug.EchoedCnt;
+    ++FContext.Debug.EchoedTotal;
+    length -= echo;
+    std::memmove(engine.RxBuf.data(), engine.RxBuf.data() + echo, static_cast<std::size_t>(length));
+    return length == 0;
+}
+
 void TPollEngine::SendFrame(const std::uint8_t *data, int length)
 {
     length = std::clamp(length, 0, TEngineState::TxBufSize);
@@ -343,6 +379,7 @@ void TPollEngine::SendFrame(const std::uint8_t *data, int length)
     // Stamped before it leaves, so that no byte of its reply is older.
     if (FRequestSentMs == kNotSent)
         FRequestSentMs = FLineClock();
+    FEchoOf = frame;
     FComm->SendData(frame);
     FContext.Engine.TxLed = kLedOn;
     emit frameSent(frame);
@@ -432,8 +469,10 @@ int TPollEngine::CompleteReplyLength(QByteArrayView block) const
     const TPollProtocol *protocol = SelectedProtocol();
     if (!PacedByBus() || protocol == nullptr)
         return TPollProtocol::kNotAFrame;
-    return protocol->CompleteFrameLength(reinterpret_cast<const std::uint8_t *>(block.data()),
-                                         static_cast<int>(block.size()));
+    return FrameEndAfterEcho(FEchoOf, block, [protocol](QByteArrayView rest) {
+        return protocol->CompleteFrameLength(reinterpret_cast<const std::uint8_t *>(rest.data()),
+                                             static_cast<int>(rest.size()));
+    });
 }
 
 int TPollEngine::PortStopBits() const

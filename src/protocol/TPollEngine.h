@@ -199,6 +199,14 @@ private:
     qint64 FRequestSentMs = kNotSent;
     // When the reply to the request on the line is given up at the latest.
     qint64 FReplyDeadlineMs = 0;
+    // The frame last sent, until the next block arrives: an echoing adapter
+    // hands it back ahead of the reply (EchoRule.h).
+    QByteArray FEchoOf;
+    // The line has handed a request back since the port was opened.
+    bool FLineEchoes = false;
+    // Drops the echo of `request` from the start of the received block;
+    // true when the block holds nothing else.
+    bool StripEcho(const QByteArray &request, int &length);
     std::array<std::unique_ptr<TPollProtocol>, kProtocolSlots> FProtocols;
     bool FStarted = false;
     bool FShutDown = false;

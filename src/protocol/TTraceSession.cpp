@@ -164,6 +164,7 @@ std::int32_t TTraceSession::VariableValue(int code) const
     case 103: return debug.AckOkCnt;
     case 104: return Saturated(debug.Rate);
     case 116: return debug.StrayReplyCnt;
+    case 117: return debug.EchoedCnt;
     default: return 0;
     }
 }
@@ -188,6 +189,9 @@ QString TTraceSession::CommErrText() const
     }
     if (debug.StrayReplyCnt > 0)
         text += QStringLiteral("G:%1; ").arg(debug.StrayReplyCnt);
+    // Not a failure: the adapter handed the request back and it was dropped.
+    if (debug.EchoedCnt > 0)
+        text += QStringLiteral("echoed:%1; ").arg(debug.EchoedCnt);
     return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/AppVersion.h"
 #include "app/TSettings.h"
+#include "log/TDataLog.h"
+#include "log/TEventLog.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
 #include "protocol/TCommDebug.h"
@@ -119,6 +121,9 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Sample({}, data.Debug.RepliesValidTotal);
     out.Family("orvan_bus_replies_invalid_total", "counter", "Received blocks the protocol decoder rejected.");
     out.Sample({}, data.Debug.RepliesInvalidTotal);
+    out.Family("orvan_bus_echoed_total", "counter",
+               "Received blocks that began with a copy of the request just sent (an echoing adapter); the copy is dropped.");
+    out.Sample({}, data.Debug.EchoedTotal);
     out.Family("orvan_bus_round_seconds", "gauge", "Duration of the last full round over the device list.");
     if (data.Engine.LastRoundMs >= 0)
         out.Sample({}, data.Engine.LastRoundMs / 1000.0);
@@ -149,6 +154,26 @@ void ModbusGatewayMetrics(TMetricsWriter &out, const TModbusGatewayCounters &cou
     out.Sample({}, double(counters.Clients));
 }
 
+void LogWriteMetrics(TMetricsWriter &out, const THttpData &data)
+{
+    const TLogWriteStatus none;
+    const std::pair<const char *, const TLogWriteStatus *> logs[] = {
+        {"event", &data.EventLog.WriteStatus()},
+        {"data", data.DataLog != nullptr ? &data.DataLog->WriteStatus() : &none},
+    };
+    out.Family("orvan_log_write_errors_total", "counter",
+               "Log records that could not be written when they were made (held in memory instead).");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, status->Errors);
+    out.Family("orvan_log_pending_records", "gauge", "Log records held in memory until the file takes them.");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, static_cast<double>(status->Pending));
+    out.Family("orvan_log_dropped_records_total", "counter",
+               "Held log records given up because too many were held.");
+    for (const auto &[log, status] : logs)
+        out.Sample({{"log", QString::fromLatin1(log)}}, status->Dropped);
+}
+
 // Series of value 1 whose labels say what serves the metrics, so that a
 // fleet's dashboards and alerts can tell the monitors and their buses apart
 // and join them to the units' series by the target.
@@ -173,6 +198,7 @@ QByteArray MetricsText(const THttpData &data)
     TMetricsWriter out;
     DeviceMetrics(out, devices, data.Settings.PortInfo.Protocol, data.Settings.Language);
     BusMetrics(out, data, portOpened, portOpened && data.LinkUp());
+    LogWriteMetrics(out, data);
     InfoMetrics(out, data.Settings.PortInfo);
     if (data.ModbusGateway != nullptr)
         ModbusGatewayMetrics(out, *data.ModbusGateway);

@@ -196,7 +196,7 @@ QByteArray StatusFlags(const TUpsInfo &rec, const TUnitFacts &facts)
         flags << "OB";
     else if (rec.InputSupply == 1 || !OutputOff(rec))
         flags << "OL";
-    if (rec.State == kStateBypass || rec.State == kStateMaintBypass || rec.UpsSupply == 2)
+    if (UnitOnBypass(rec))
         flags << "BYPASS";
     if (InBatteryTest(rec))
         flags << "CAL";
@@ -264,6 +264,26 @@ std::vector<TVariable> Variables(const TUpsInfo &rec, const TUnitFacts &facts)
 QString Description(QByteArrayView name)
 {
     return NutText::TextNamed(kDescriptions, name);
+}
+
+bool UnitOnBattery(const TUpsInfo &rec)
+{
+    return OnBattery(rec);
+}
+
+bool UnitOnBypass(const TUpsInfo &rec)
+{
+    return rec.State == kStateBypass || rec.State == kStateMaintBypass || rec.UpsSupply == 2;
+}
+
+bool UnitOverloaded(const TUpsInfo &rec, const TUnitFacts &facts)
+{
+    return Overloaded(rec, facts);
+}
+
+bool UnitLowBattery(const TUpsInfo &rec, const TUnitFacts &facts)
+{
+    return LowBattery(rec, facts);
 }
 
 } // namespace NutVariables

@@ -67,4 +67,11 @@ QString ProtocolName(quint8 protocol);
 // A few words on a variable for GET DESC; empty for a name we never give.
 QString Description(QByteArrayView name);
 
+// What the record says of the unit, as ups.status says it (OB, BYPASS,
+// OVER, LB), for the other services that report the same conditions.
+bool UnitOnBattery(const TUpsInfo &rec);
+bool UnitOnBypass(const TUpsInfo &rec);
+bool UnitOverloaded(const TUpsInfo &rec, const TUnitFacts &facts);
+bool UnitLowBattery(const TUpsInfo &rec, const TUnitFacts &facts);
+
 } // namespace NutVariables

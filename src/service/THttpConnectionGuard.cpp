@@ -23,11 +23,18 @@ THttpConnectionGuard::~THttpConnectionGuard()
 
 bool THttpConnectionGuard::Admit(QTcpSocket *socket)
 {
-    if (ConnectionCount() >= FLimits.MaxConnections)
+    const QHostAddress peer = socket->peerAddress();
+    FQuota.SetLimits({FLimits.MaxConnections, FLimits.MaxPerAddress, FLimits.LoopbackReserve});
+    TConnectionQuota::TVerdict verdict = FQuota.Check(peer);
+    if (verdict == TConnectionQuota::TVerdict::Full && MakeRoom())
+        verdict = FQuota.Check(peer);
+    if (verdict != TConnectionQuota::TVerdict::Admit)
         return false;
+    FQuota.Add(peer);
     socket->setReadBufferSize(kReadBufferSize);
     auto connection = std::make_unique<TConnection>();
     connection->Socket = socket;
+    connection->Peer = peer;
     connection->LastInput.start();
     // Connected before the HTTP server connects its own, so each block is
     // counted before it is parsed.
@@ -40,8 +47,32 @@ bool THttpConnectionGuard::Admit(QTcpSocket *socket)
 
 void THttpConnectionGuard::NoteAnswered(QTcpSocket *socket)
 {
-    if (TConnection *connection = Find(socket))
+    if (TConnection *connection = Find(socket)) {
         connection->Unanswered = 0;
+        connection->RequestStarted.invalidate();
+    }
+}
+
+bool THttpConnectionGuard::MakeRoom()
+{
+    TConnection *slowest = nullptr;
+    qint64 longest = FLimits.EvictAfterMs - 1;
+    for (const auto &connection : FConnections) {
+        QTcpSocket *socket = connection->Socket.data();
+        // A client taking a long reply is using its slot.
+        if (socket == nullptr || connection->TurnedAway || socket->bytesToWrite() > 0)
+            continue;
+        const qint64 stalled = connection->RequestStarted.isValid() ? connection->RequestStarted.elapsed()
+                                                                    : connection->LastInput.elapsed();
+        if (stalled > longest) {
+            longest = stalled;
+            slowest = connection.get();
+        }
+    }
+    if (slowest == nullptr)
+        return false;
+    Abort(*slowest);
+    return true;
 }
 
 void THttpConnectionGuard::CloseAll()
@@ -61,6 +92,8 @@ void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
         return;
     }
     connection->LastInput.restart();
+    if (!connection->RequestStarted.isValid())
+        connection->RequestStarted.start();
     // The parser reads everything that arrived on each notification, so
     // what is available now came since the last one.
     connection->Unanswered += socket->bytesAvailable();
@@ -92,14 +125,22 @@ void THttpConnectionGuard::Abort(TConnection &connection)
 void THttpConnectionGuard::Sweep()
 {
     std::vector<TConnection *> expired;
+    std::vector<TConnection *> tooSlow;
     for (const auto &connection : FConnections) {
         QTcpSocket *socket = connection->Socket.data();
         if (socket == nullptr || socket->state() == QAbstractSocket::UnconnectedState ||
             connection->LastInput.elapsed() > FLimits.IdleTimeoutMs)
             expired.push_back(connection.get());
+        else if (!connection->TurnedAway && connection->RequestStarted.isValid()
+                 && connection->RequestStarted.elapsed() > FLimits.RequestTimeoutMs)
+            tooSlow.push_back(connection.get());
     }
     for (TConnection *connection : expired)
         Abort(*connection);
+    // Each byte resets the idle time, so a client that sends a request a
+    // byte at a time is bounded by the request's deadline instead.
+    for (TConnection *connection : tooSlow)
+        TurnAway(*connection, 408, "Request Timeout");
     if (FConnections.empty())
         FSweepTimer.stop();
 }
@@ -127,5 +168,6 @@ void THttpConnectionGuard::Forget(QTcpSocket *socket)
         return;
     if (QTcpSocket *watched = (*found)->Socket.data())
         watched->disconnect(this);
+    FQuota.Remove((*found)->Peer);
     FConnections.erase(found);
 }

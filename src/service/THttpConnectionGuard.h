@@ -1,6 +1,9 @@
 #pragma once
 
+#include "service/TConnectionQuota.h"
+
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -11,9 +14,13 @@
 class QTcpSocket;
 
 // Keeps the HTTP clients within bounds, so that no client can hold the
-// engine's thread or its memory: a cap on connections, a size limit on
-// each request, a bound on replies a client does not take, and an idle
-// time-out. It sees every received block before the HTTP parser does. A
+// engine's thread or its memory: a cap on connections (and on those of one
+// address, with room kept for the local host), a size limit on each
+// request, a deadline for each request, a bound on replies a client does
+// not take, and an idle time-out. When every slot is taken, the client
+// whose request has been dragging on longest (or the one idle longest) makes
+// room for the new one, so a handful of slow clients cannot lock a scrape
+// out. It sees every received block before the HTTP parser does. A
 // request the parser cannot read is closed by the HTTP server itself.
 class THttpConnectionGuard : public QObject
 {
@@ -25,6 +32,10 @@ public:
         int IdleTimeoutMs = 30000;             // no byte received for this long
         qint64 MaxRequestBytes = 16384;        // request line, headers and body of one request
         qint64 MaxPendingReplyBytes = 8 << 20; // answered but not yet taken by the client
+        int MaxPerAddress = 8;                 // connections of one address other than the local host
+        int LoopbackReserve = 4;               // slots other hosts never take
+        int RequestTimeoutMs = 10000;          // from a request's first byte until it is complete
+        int EvictAfterMs = 1000;               // a request this slow, or a client this idle, may be closed for a new one
     };
 
     // Bytes a socket reads ahead of the parser, so one turn of the event
@@ -59,6 +70,8 @@ private:
     struct TConnection {
         QPointer<QTcpSocket> Socket;
         QElapsedTimer LastInput;
+        QHostAddress Peer;
+        QElapsedTimer RequestStarted; // valid from a request's first byte until it is answered
         qint64 Unanswered = 0;
         bool TurnedAway = false; // told why and being closed
     };
@@ -67,9 +80,13 @@ private:
     void TurnAway(TConnection &connection, int status, const char *reason);
     void Abort(TConnection &connection);
     TConnection *Find(QTcpSocket *socket);
+    // Closes the connection that holds its slot with the least use, when
+    // one has done so long enough; false when none may be closed.
+    bool MakeRoom();
     void Forget(QTcpSocket *socket);
 
     TLimits FLimits;
+    TConnectionQuota FQuota;
     std::vector<std::unique_ptr<TConnection>> FConnections;
     QTimer FSweepTimer;
 };

@@ -3,6 +3,7 @@
 #include <functional>
 
 class TDeviceList;
+class TDataLog;
 class TEventLog;
 class TUpsInfoTable;
 struct TCommDebug;
@@ -12,7 +13,7 @@ struct TSettings;
 
 // What the HTTP side reads, and nothing it could change: the devices and
 // their records, the settings, the bus statistics, the event log store,
-// whether the port is open and whether the bus can be reached through it
+// (and the data log's write figures), whether the port is open and whether the bus can be reached through it
 // (a network port's connection is up; a serial port is reached while open).
 struct THttpData {
     const TDeviceList &DeviceList;
@@ -23,6 +24,8 @@ struct THttpData {
     const TEventLog &EventLog;
     std::function<bool()> PortOpened;
     std::function<bool()> LinkUp;
+    // The data log store, for how writing it goes; null leaves its figures at 0.
+    const TDataLog *DataLog = nullptr;
     // Null while the Modbus TCP gateway is not enabled.
     const TModbusGatewayCounters *ModbusGateway = nullptr;
 };

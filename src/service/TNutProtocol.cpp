@@ -579,12 +579,28 @@ bool TNutProtocol::Permitted(TNutSession &session, TRight right, QByteArrayView 
 
 void TNutProtocol::Refused(TNutSession &session, QByteArrayView command, int addr)
 {
+    const QString line = QStringLiteral("NUT: access denied to %1 for %2 on %3")
+                             .arg(Who(session), Printable(command), QString::fromLatin1(UpsName(addr)));
+    if (FRefusalSink) {
+        FRefusalSink(session, line);
+        return;
+    }
     // Once per connection: a client that guesses passwords must not fill the log.
     if (session.DenialLogged)
         return;
     session.DenialLogged = true;
-    Log(QStringLiteral("NUT: access denied to %1 for %2 on %3")
-            .arg(Who(session), Printable(command), QString::fromLatin1(UpsName(addr))));
+    Log(line);
+}
+
+bool TNutProtocol::IsAuthentication(QByteArrayView line)
+{
+    const QByteArrayView trimmed = line.trimmed();
+    const qsizetype space = trimmed.indexOf(' ');
+    const QByteArrayView word = space < 0 ? trimmed : trimmed.first(space);
+    for (const char *command : {"PASSWORD", "LOGIN", "PRIMARY", "MASTER", "FSD", "INSTCMD", "SET"})
+        if (word.compare(QByteArrayView(command), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QString TNutProtocol::Who(const TNutSession &session)

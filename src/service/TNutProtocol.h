@@ -56,6 +56,14 @@ public:
     void SetUsers(TNutUsers users) { FUsers = std::move(users); }
     void SetLowRuntime(int seconds) { FLowRuntime = seconds; }
 
+    // Hears every refused authentication, with the line that says what was
+    // refused, in place of the log (which otherwise gets the first refusal
+    // of each connection): the server slows the address down and logs.
+    using TRefusalSink = std::function<void(const TNutSession &session, const QString &line)>;
+    void SetRefusalSink(TRefusalSink sink) { FRefusalSink = std::move(sink); }
+    // The commands whose answer depends on the password.
+    static bool IsAuthentication(QByteArrayView line);
+
     TNutSession &OpenSession(const QByteArray &peer);
     // Drops the session and its LOGIN.
     void CloseSession(TNutSession &session);
@@ -164,6 +172,7 @@ private:
 
     TNutData FData;
     TServiceLog FLog;
+    TRefusalSink FRefusalSink;
     TNutUsers FUsers;
     int FLowRuntime = 300;
     std::vector<std::unique_ptr<TNutSession>> FSessions;

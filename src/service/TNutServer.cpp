@@ -36,10 +36,15 @@ constexpr int kOtherDescriptors = TNutRefusedClients::kMaxHeld + 192;
 } // namespace
 
 TNutServer::TNutServer(TNutData data, TServiceLog log, QObject *parent)
-    : QObject(parent), FProtocol(std::move(data), log), FLog(std::move(log))
+    : QObject(parent), FProtocol(std::move(data), log), FLog(std::move(log)), FAuthThrottle(FLog)
 {
     FSweepTimer.setInterval(kSweepIntervalMs);
     connect(&FSweepTimer, &QTimer::timeout, this, &TNutServer::Sweep);
+    FProtocol.SetRefusalSink([this](const TNutSession &session, const QString &line) {
+        FAuthThrottle.NoteFailure(session.Peer, line);
+    });
+    FAuthRetryTimer.setSingleShot(true);
+    connect(&FAuthRetryTimer, &QTimer::timeout, this, &TNutServer::ResumeWaitingClients);
 }
 
 TNutServer::~TNutServer()
@@ -137,6 +142,18 @@ void TNutServer::OnReadyRead(TClient &client)
         return; // after LOGOUT nothing more is answered
     client.LastInput.restart();
     client.Pending += input;
+    if (client.AwaitingAuth) {
+        // Answered in order once the delay is over; a line that never
+        // ends is still not held.
+        if (client.Pending.size() > FLimits.MaxLineLength)
+            Drop(client);
+        return;
+    }
+    Process(client);
+}
+
+void TNutServer::Process(TClient &client)
+{
     QTcpSocket *socket = client.Socket;
     FHandling = &client;
     const bool keep = HandleLines(client);
@@ -163,8 +180,22 @@ bool TNutServer::HandleLines(TClient &client)
         QByteArrayView line = QByteArrayView(client.Pending).sliced(start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
+        const bool authentication = TNutProtocol::IsAuthentication(line);
+        if (authentication) {
+            const qint64 waitMs = FAuthThrottle.WaitMs(client.Session->Peer);
+            if (waitMs > 0) {
+                // This line and those after it wait; other clients do not.
+                client.AwaitingAuth = true;
+                if (!FAuthRetryTimer.isActive() || FAuthRetryTimer.remainingTime() > waitMs)
+                    FAuthRetryTimer.start(static_cast<int>(waitMs));
+                break;
+            }
+        }
         start = end + 1;
-        client.Socket->write(FProtocol.Handle(*client.Session, line));
+        const QByteArray reply = FProtocol.Handle(*client.Session, line);
+        if (authentication && reply.startsWith("OK") && !line.trimmed().toByteArray().toUpper().startsWith("PASSWORD"))
+            FAuthThrottle.NoteSuccess(client.Session->Peer);
+        client.Socket->write(reply);
         if (client.Session->Finished) {
             client.Pending.clear();
             client.Socket->disconnectFromHost();
@@ -178,6 +209,27 @@ bool TNutServer::HandleLines(TClient &client)
     }
     client.Pending.remove(0, start);
     return keep && client.Pending.size() <= FLimits.MaxLineLength;
+}
+
+void TNutServer::ResumeWaitingClients()
+{
+    std::vector<QTcpSocket *> waiting;
+    for (const auto &client : FClients)
+        if (client->AwaitingAuth)
+            waiting.push_back(client->Socket);
+    for (QTcpSocket *socket : waiting) {
+        // An earlier one may have dropped it.
+        if (TClient *client = ClientOf(socket)) {
+            client->AwaitingAuth = false;
+            Process(*client);
+        }
+    }
+}
+
+int TNutServer::AwaitingClientCount() const
+{
+    return static_cast<int>(
+        std::count_if(FClients.begin(), FClients.end(), [](const auto &client) { return client->AwaitingAuth; }));
 }
 
 void TNutServer::Drop(TClient &client)
@@ -227,6 +279,7 @@ void TNutServer::Sweep()
     for (QTcpServer *server : FServers)
         server->resumeAccepting();
     FProtocol.NotePhases();
+    FAuthThrottle.Sweep();
 }
 
 void TNutServer::Log(const QString &line) const

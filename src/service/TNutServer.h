@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ServiceLog.h"
+#include "service/TAuthThrottle.h"
 #include "service/TListenAddress.h"
 #include "service/TNutProtocol.h"
 #include "service/TNutRefusedClients.h"
@@ -60,17 +61,28 @@ public:
     // phases; the server's timer calls it every second.
     void Sweep();
 
+    // Failed authentications slow their own address down (TAuthThrottle).
+    TAuthThrottle &AuthThrottle() { return FAuthThrottle; }
+    // Answers the clients whose authentication waited for its delay, when
+    // the delay is over; a timer calls it when the earliest one ends.
+    void ResumeWaitingClients();
+    int AwaitingClientCount() const;
+
 private:
     struct TClient {
         QTcpSocket *Socket = nullptr;
         TNutSession *Session = nullptr;
         QByteArray Pending; // bytes of a line not yet ended
         QElapsedTimer LastInput;
+        bool AwaitingAuth = false; // an authentication line waits for the address's delay
     };
 
     void OnNewConnection(QTcpServer *server);
     void Refuse(QTcpSocket *socket);
     void OnReadyRead(TClient &client);
+    // Answers the complete lines the client has sent, and drops it when it
+    // broke a bound.
+    void Process(TClient &client);
     // Handles the complete lines of the client's buffer; false when the
     // client is to be dropped.
     bool HandleLines(TClient &client);
@@ -81,6 +93,8 @@ private:
 
     TNutProtocol FProtocol;
     TServiceLog FLog;
+    TAuthThrottle FAuthThrottle;
+    QTimer FAuthRetryTimer;
     TLimits FLimits;
     std::vector<QTcpServer *> FServers;
     std::vector<std::unique_ptr<TClient>> FClients;

@@ -9,6 +9,7 @@
 #include "service/TEventNotifier.h"
 #include "service/TModbusGateway.h"
 #include "service/TNutServer.h"
+#include "service/TSnmpAgent.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,9 @@ TServiceHost::TServiceHost(TMonitorCore &core, TServiceLog log, QString versionT
     , FVersionText(std::move(versionText))
     , FNotifier(std::make_unique<TEventNotifier>(FLog))
 {
+    // Connected before the engine starts, so that a log file that cannot be
+    // written at the program start is reported too.
+    connect(&FCore, &TMonitorCore::logWriteReport, this, [this](const QString &line) { Log(line); });
 }
 
 TServiceHost::~TServiceHost()
@@ -40,6 +44,7 @@ bool TServiceHost::Start()
         });
     }
     StartHttpServer();
+    StartSnmpAgent();
     const bool gateway = StartModbusGateway();
     return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
 }
@@ -51,6 +56,7 @@ bool TServiceHost::Reload()
     ConfigureNotifier();
     FHttpServer.reset();
     StartHttpServer();
+    StartSnmpAgent();
     bool gateway = true;
     if (!(FSettings.ModbusServer == previous.ModbusServer && FModbusGateway != nullptr)) {
         FModbusGateway.reset();
@@ -67,6 +73,7 @@ bool TServiceHost::Reload()
 
 void TServiceHost::Stop(int graceMs)
 {
+    FSnmpAgent.reset();
     FNutServer.reset();
     FHttpServer.reset();
     FModbusGateway.reset();
@@ -142,8 +149,28 @@ void TServiceHost::StartHttpServer()
                                    THttpData{state.DeviceList, state.UpsInfo, state.Settings, state.Debug,
                                              state.Engine, FCore.EventLog(), [this] { return FCore.PortOpened(); },
                                              [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
+                                             &FCore.DataLog(),
                                              FSettings.ModbusServer.Enabled ? &FModbusCounters : nullptr},
                                    FLog);
+}
+
+void TServiceHost::StartSnmpAgent()
+{
+    const TServiceSettings::TSnmp &settings = FSettings.Snmp;
+    const TSnmpAgent::TOptions options{settings.AgentXSocket, settings.Contexts, FSettings.NutServer.LowRuntime};
+    if (FSnmpAgent != nullptr) {
+        if (!settings.Enabled)
+            Log(QStringLiteral("SNMP: [Snmp] Enabled=0 takes effect at the next start"));
+        FSnmpAgent->Reconfigure(options);
+        return;
+    }
+    if (!settings.Enabled)
+        return;
+    TMonitorState &state = FCore.State();
+    FSnmpAgent = std::make_unique<TSnmpAgent>(
+        TSnmpData{state.DeviceList, state.UpsInfo, state.Settings, [this] { return FCore.PortOpened(); }, FVersionText},
+        options, FLog);
+    FSnmpAgent->Start();
 }
 
 void TServiceHost::LoadUsers()

@@ -14,11 +14,13 @@ class THttpServer;
 class TModbusGateway;
 class TMonitorCore;
 class TNutServer;
+class TSnmpAgent;
 
 // The one place that starts the services from the settings, for the
 // headless service and the desktop monitor alike: the NUT server, the HTTP
-// side (metrics, JSON, status page), the Modbus TCP gateway and the event
-// notifications. Everything runs on the engine's thread and reads the
+// side (metrics, JSON, status page), the SNMP subagent, the Modbus TCP
+// gateway and the event notifications. Everything runs on the engine's
+// thread and reads the
 // core's state; commands go through the core's command queue.
 class TServiceHost : public QObject
 {
@@ -48,6 +50,7 @@ public:
     const TServiceSettings &Settings() const { return FSettings; }
     TNutServer *NutServer() const { return FNutServer.get(); }
     THttpServer *HttpServer() const { return FHttpServer.get(); }
+    TSnmpAgent *SnmpAgent() const { return FSnmpAgent.get(); }
     TEventNotifier &Notifier() const { return *FNotifier; }
     TModbusGateway *ModbusGateway() const { return FModbusGateway.get(); }
 
@@ -60,6 +63,9 @@ private:
     // nowhere; false when an enabled gateway met a problem.
     bool StartModbusGateway();
     void LoadUsers();
+    // Starts the SNMP subagent when [Snmp] enables it, or hands the
+    // running one the device list and settings read again.
+    void StartSnmpAgent();
     void Log(const QString &line) const;
 
     TMonitorCore &FCore;
@@ -68,6 +74,7 @@ private:
     TServiceSettings FSettings;
     std::unique_ptr<TNutServer> FNutServer;
     std::unique_ptr<THttpServer> FHttpServer;
+    std::unique_ptr<TSnmpAgent> FSnmpAgent;
     std::unique_ptr<TEventNotifier> FNotifier;
     TModbusGatewayCounters FModbusCounters;
     std::unique_ptr<TModbusGateway> FModbusGateway;

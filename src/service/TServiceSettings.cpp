@@ -44,6 +44,11 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     modbus.Listen = ReadText(ini, "ModbusServer", "Listen", modbus.Listen);
     modbus.MaxClients = ReadInt(ini, "ModbusServer", "MaxClients", modbus.MaxClients, 1, 1024);
     modbus.IdleTimeout = ReadInt(ini, "ModbusServer", "IdleTimeout", modbus.IdleTimeout, 1, 86400);
+
+    TSnmp &snmp = settings.Snmp;
+    snmp.Enabled = ParseSettingInteger(ini.Value("Snmp", "Enabled")).value_or(0) != 0;
+    snmp.AgentXSocket = ReadText(ini, "Snmp", "AgentXSocket", snmp.AgentXSocket);
+    snmp.Contexts = ReadText(ini, "Snmp", "Contexts", snmp.Contexts);
     return settings;
 }
 

@@ -31,9 +31,20 @@ struct TServiceSettings {
         friend bool operator==(const TModbusServer &, const TModbusServer &) = default;
     };
 
+    // The AgentX subagent: UPS-MIB of the unit at address N in the SNMP
+    // context Contexts + N of the host's snmpd.
+    struct TSnmp {
+        bool Enabled = false;
+        QString AgentXSocket = QStringLiteral("/var/agentx/master"); // or tcp:HOST:PORT
+        QString Contexts = QStringLiteral("ups");
+
+        friend bool operator==(const TSnmp &, const TSnmp &) = default;
+    };
+
     TNutServer NutServer;
     TNotify Notify;
     TModbusServer ModbusServer;
+    TSnmp Snmp;
 
     // Missing or unreadable values take their defaults; numbers outside
     // their range are brought into it.

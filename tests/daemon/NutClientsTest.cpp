@@ -6,7 +6,6 @@
 #include "support/UpsSimProcess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -52,15 +51,7 @@ protected:
     // Asks every 200 ms, so a slow machine does not spawn clients in a loop.
     bool WaitForStatus(int addr, const QString &flag, int timeoutMs = 30000)
     {
-        QElapsedTimer spacing;
-        return WaitUntil(
-            [&] {
-                if (spacing.isValid() && spacing.elapsed() < 200)
-                    return false;
-                spacing.start();
-                return Status(addr).split(QLatin1Char(' ')).contains(flag);
-            },
-            timeoutMs);
+        return WaitUntilSpaced([&] { return Status(addr).split(QLatin1Char(' ')).contains(flag); }, 200, timeoutMs);
     }
 
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Daemon.NutPort()); }
@@ -192,7 +183,8 @@ TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)
             return upsmonOutput.contains(text);
         }, 60000);
     };
-    ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("monuser@127.0.0.1 logged in to ups1"))) << Daemon.Output().toStdString();
+    ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("monuser@127.0.0.1 logged in to ups1")))
+        << Daemon.Output().toStdString() << (upsmonOutput += upsmon.readAll()).toStdString();
 
     ASSERT_TRUE(Sim.Command(QStringLiteral("1:mains=0"))) << Sim.ErrorText().toStdString();
     EXPECT_TRUE(upsmonSays("on battery")) << upsmonOutput.toStdString();
@@ -226,13 +218,8 @@ TEST(NutClientsFleet, IdleClientsLeaveRoomAndARefusedUpscSaysWhy)
         ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
         ASSERT_NE(daemon.NutPort(), 0) << daemon.Output().toStdString();
         const auto upsc = [&] { return RunProgram(QStringLiteral("upsc"), {daemon.Ups(1), QStringLiteral("ups.status")}); };
-        QElapsedTimer spacing;
-        ASSERT_TRUE(WaitUntil([&] {
-            if (spacing.isValid() && spacing.elapsed() < 200)
-                return false;
-            spacing.start();
-            return upsc().Out.trimmed() == QStringLiteral("OL");
-        }, 30000)) << daemon.Output().toStdString();
+        ASSERT_TRUE(WaitUntilSpaced([&] { return upsc().Out.trimmed() == QStringLiteral("OL"); }, 200, 30000))
+            << daemon.Output().toStdString();
 
         // Each idle client is answered once, so the server has taken it.
         std::vector<std::unique_ptr<QTcpSocket>> idle;

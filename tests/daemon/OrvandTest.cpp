@@ -1,7 +1,9 @@
 // orvand as a program: its options, its one-owner rule on the directory,
 // its lines on standard error, and the close sequence and reload that the
 // service manager's signals run. The bus is the simulator on a pty.
+#include "log/TDataLog.h"
 #include "log/TEventLog.h"
+#include "model/UpsInfoRules.h"
 #include "service/TDirectoryLock.h"
 #include "support/DaemonProcess.h"
 #include "support/EventWait.h"
@@ -10,11 +12,14 @@
 #include "support/RawHttpClient.h"
 #include "support/UpsSimProcess.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -220,4 +225,56 @@ TEST(Orvand, TellsTheServiceManagerWhenReadyReloadingAndStoppingAndFeedsTheWatch
     daemon.Signal(SIGTERM);
     EXPECT_EQ(manager.WaitFor("STOPPING=1"), "STOPPING=1");
     EXPECT_EQ(daemon.WaitForExit(), 0) << daemon.Output().toStdString();
+}
+
+// Log files that cannot be written (a directory in place of the event log,
+// and of this month's data log file): orvand keeps polling and serving,
+// says so once per file, logs the data log's failure as an event, and once
+// the files can be written every held record is on disk, in order.
+TEST(Orvand, LogFilesThatCannotBeWrittenNeitherStopItNorLoseRecords)
+{
+    UpsSimProcess sim;
+    ASSERT_TRUE(sim.Start({"--units", "1", "--steady"})) << sim.ErrorText().toStdString();
+    DaemonProcess daemon;
+    daemon.WriteSettings(sim.PortPath(), "[DataLog]\nRecInterval=50\n");
+    daemon.WriteDevices({{1, QStringLiteral("UPS-01")}});
+    const QString eventLog = daemon.FilePath(QStringLiteral("Record/EventLog.dat"));
+    // This month's and the next month's file, in case the test runs at the turn of one.
+    const QDate today = QDate::currentDate();
+    QStringList dataLogs;
+    for (const QDate month : {today, today.addMonths(1)})
+        dataLogs << daemon.FilePath(QStringLiteral("Record/DataLog%1_%2.dat")
+                                        .arg(month.year())
+                                        .arg(month.month(), 2, 10, QLatin1Char('0')));
+    for (const QString &path : QStringList{eventLog} + dataLogs)
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    ASSERT_TRUE(daemon.WaitForOutput(QStringLiteral("UPS-01 (address 1): Online"))) << daemon.Output().toStdString();
+    ASSERT_TRUE(daemon.WaitForOutput(QStringLiteral("data log: cannot write"), 30000)) << daemon.Output().toStdString();
+    const ClientRun status = RunProgram(QStringLiteral("upsc"), {daemon.Ups(1), QStringLiteral("ups.status")});
+    EXPECT_EQ(status.Out.trimmed(), QStringLiteral("OL")) << status.Err.toStdString();
+    EXPECT_EQ(daemon.Output().count(QStringLiteral("event log: cannot write")), 1) << daemon.Output().toStdString();
+
+    for (const QString &path : QStringList{eventLog} + dataLogs)
+        ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(daemon.WaitForOutput(QStringLiteral("event log: writing works again"))) << daemon.Output().toStdString();
+    ASSERT_TRUE(daemon.WaitForOutput(QStringLiteral("data log: writing works again"), 30000))
+        << daemon.Output().toStdString();
+    daemon.Signal(SIGTERM);
+    EXPECT_EQ(daemon.WaitForExit(), 0);
+
+    std::vector<int> codes;
+    for (const TEventRec &rec : LoggedEvents(daemon))
+        codes.push_back(rec.Kind == kEventKindEvent ? rec.Code : -rec.Code);
+    ASSERT_GE(codes.size(), 5u);
+    EXPECT_EQ(codes[0], kEventSoftwareOpen);
+    EXPECT_EQ(codes[1], kEventCommUpbuilt);
+    EXPECT_EQ(codes[2], -kStateOnline);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), kEventLogWriteFailed), codes.end());
+    EXPECT_EQ(codes.back(), kEventSoftwareClosed);
+    bool sampled = false;
+    for (const QString &path : dataLogs)
+        sampled = sampled || !TDataLog::ReadDataFile(path).empty();
+    EXPECT_TRUE(sampled) << "the held samples reached their month file";
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <numeric>
 #include <stdexcept>
@@ -65,7 +66,7 @@ struct DiskFaultTest : ::testing::Test {
     TEventLog &Log = Store.Log;
 };
 
-TEST_F(DiskFaultTest, ReadOnlyLogDirectoryLosesOnlyTheNewRecords)
+TEST_F(DiskFaultTest, ReadOnlyLogDirectoryHoldsTheNewRecordsUntilItIsWritable)
 {
     WriteEvents(Log.LogPath(), 3);
     SetMode(Log.LogPath(), 0444);
@@ -76,20 +77,55 @@ TEST_F(DiskFaultTest, ReadOnlyLogDirectoryLosesOnlyTheNewRecords)
         EXPECT_NO_THROW(Log.LogSoftwareEvent(0));
         EXPECT_EQ(Log.NewRecord(), 0);
         EXPECT_EQ(Log.RecordCount(), 3);
+        EXPECT_EQ(Log.PendingCount(), 2u);
+        EXPECT_FALSE(Log.RetryPending());
     }
     SetMode(Store.RecordDir(), 0755);
     SetMode(Log.LogPath(), 0644);
     EXPECT_EQ(Codes(Log.ReadAllEvents()), Range(0, 3));
     EXPECT_TRUE(Log.AppendEvent(Alarm(4)));
+    EXPECT_EQ(Codes(Log.ReadAllEvents()), (std::vector<int>{0, 1, 2, 99, kEventSoftwareOpen, 4}));
+    EXPECT_EQ(Log.PendingCount(), 0u);
+    EXPECT_EQ(Log.WriteStatus().Errors, 2u);
 }
 
-TEST_F(DiskFaultTest, LiveFileThatCannotBeCreatedIsAnError)
+// A live file that cannot be created (a read-only directory, a directory
+// where the file should be) is a failed write like any other: nothing
+// thrown out of the caller's step, the record held and written later.
+TEST_F(DiskFaultTest, LiveFileThatCannotBeCreatedHoldsTheRecord)
 {
     QDir().mkpath(Store.RecordDir());
     SetMode(Store.RecordDir(), 0555);
-    WithoutPermissionOverride user;
-    EXPECT_THROW(Log.AppendEvent(Alarm(1)), ELogFileError);
-    EXPECT_FALSE(QFileInfo::exists(Log.LogPath()));
+    {
+        WithoutPermissionOverride user;
+        EXPECT_NO_THROW(EXPECT_FALSE(Log.AppendEvent(Alarm(1))));
+        EXPECT_FALSE(QFileInfo::exists(Log.LogPath()));
+    }
+    SetMode(Store.RecordDir(), 0755);
+    EXPECT_TRUE(Log.RetryPending());
+    EXPECT_EQ(Codes(Log.ReadAllEvents()), std::vector<int>{1});
+}
+
+TEST_F(DiskFaultTest, DirectoryInPlaceOfTheLiveFileHoldsRecordsInOrderWithTheirOwnTimes)
+{
+    ASSERT_TRUE(QDir().mkpath(Log.LogPath()));
+    std::vector<std::string> notices;
+    Log.SetWriteListener([&notices](const TLogWriteNotice &n) {
+        notices.push_back(n.Recovered ? "recovered " + std::to_string(n.Written) : "failed " + n.Path.toStdString());
+    });
+    for (int i = 0; i < 3; ++i) {
+        Store.Now = 39873.5 + i / 86400.0;
+        EXPECT_NO_THROW(EXPECT_FALSE(Log.AppendEvent(Event(Log.Now(), 3, kEventKindAlarm, i, kAlarmOccurred))));
+    }
+    EXPECT_NO_THROW(EXPECT_FALSE(Log.RetryPending()));
+    ASSERT_TRUE(QDir(Log.LogPath()).removeRecursively());
+    Store.Now = 39874.0;
+    EXPECT_TRUE(Log.RetryPending());
+    const std::vector<TEventRec> events = Log.ReadAllEvents();
+    ASSERT_EQ(Codes(events), Range(0, 3));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(events[static_cast<std::size_t>(i)].Time, 39873.5 + i / 86400.0);
+    EXPECT_EQ(notices, (std::vector<std::string>{"failed " + Log.LogPath().toStdString(), "recovered 3"}));
 }
 
 TEST_F(DiskFaultTest, FullFileWithReadOnlyBackupsKeepsEveryRecord)
@@ -118,10 +154,8 @@ TEST_F(DiskFaultTest, FullDiskTearsNoRecordAndTheNextAppendMendsTheTail)
         EXPECT_EQ(Log.RecordCount(), 10);
     }
     EXPECT_TRUE(Log.AppendEvent(Alarm(12)));
-    std::vector<int> expected = Range(0, 10);
-    expected.push_back(12);
-    EXPECT_EQ(Codes(Log.ReadAllEvents()), expected);
-    EXPECT_EQ(QFileInfo(Log.LogPath()).size(), 11 * TEventRec::kSize);
+    EXPECT_EQ(Codes(Log.ReadAllEvents()), Range(0, 13));
+    EXPECT_EQ(QFileInfo(Log.LogPath()).size(), 13 * TEventRec::kSize);
 }
 
 TEST_F(DiskFaultTest, RotationOnAFullDiskKeepsTheFullFileUntilThereIsRoom)
@@ -133,8 +167,9 @@ TEST_F(DiskFaultTest, RotationOnAFullDiskKeepsTheFullFileUntilThereIsRoom)
         EXPECT_FALSE(Log.AppendEvent(Alarm(7777)));
         EXPECT_EQ(Log.RecordCount(), TEventLog::kMaxRecords);
     }
-    EXPECT_TRUE(Log.AppendEvent(Alarm(7777)));
-    EXPECT_EQ(Codes(Log.ReadAllEvents()), std::vector<int>{7777});
+    // The record held meanwhile goes first into the emptied file.
+    EXPECT_TRUE(Log.AppendEvent(Alarm(7778)));
+    EXPECT_EQ(Codes(Log.ReadAllEvents()), (std::vector<int>{7777, 7778}));
 
     // Every record of the full file is in a backup, and no torn copy is left.
     const QStringList backups = QDir(Store.BackupDir()).entryList(QDir::Files);
@@ -143,7 +178,7 @@ TEST_F(DiskFaultTest, RotationOnAFullDiskKeepsTheFullFileUntilThereIsRoom)
               Range(0, TEventLog::kMaxRecords));
 }
 
-TEST_F(DiskFaultTest, DataLogOnAFullDiskLosesOnlyTheRecordsThatDidNotFit)
+TEST_F(DiskFaultTest, DataLogOnAFullDiskWritesTheHeldRecordsOnceThereIsRoom)
 {
     TDataLog log(Store.RecordDir());
     const TDateTime time = At(2026, 3, 1, 12, 0, 0);
@@ -158,8 +193,8 @@ TEST_F(DiskFaultTest, DataLogOnAFullDiskLosesOnlyTheRecordsThatDidNotFit)
     std::vector<double> inputVolts;
     for (const TDataRec &rec : TDataLog::ReadDataFile(log.MonthFilePath(time)))
         inputVolts.push_back(rec.InputVolt[0]);
-    EXPECT_EQ(inputVolts, (std::vector<double>{221, 222, 225}));
-    EXPECT_EQ(QFileInfo(log.MonthFilePath(time)).size(), 3 * TDataRec::kSize);
+    EXPECT_EQ(inputVolts, (std::vector<double>{221, 222, 223, 224, 225}));
+    EXPECT_EQ(QFileInfo(log.MonthFilePath(time)).size(), 5 * TDataRec::kSize);
 }
 
 TEST_F(DiskFaultTest, DeviceListSavedOnAFullDiskKeepsTheOldFile)
@@ -233,6 +268,56 @@ TEST_F(DiskFaultTest, ExportOnAFullDiskFailsAndKeepsTheOldFile)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("an earlier export\r\n"));
+}
+
+// A real file system with no space and no inode left: the event log and a
+// data log that needs a new month file hold what they cannot write, and
+// once a file is removed every record is on disk, in order, with its own
+// time, in the month file of that time.
+TEST(FullFileSystem, NoSpaceAndNoInodeLoseNoRecordOnceSpaceReturns)
+{
+    SmallTmpfs disk(256 * 1024, 32);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString root = QString::fromStdString(disk.Path());
+    TDateTime now = At(2026, 3, 31, 23, 59, 0);
+    TEventLog events(root + "/Record", QStringLiteral("EventLog.dat"), root + "/Backup", [&now] { return now; });
+    TDataLog data(root + "/Record");
+    ASSERT_TRUE(events.AppendEvent(Alarm(0)));
+    ASSERT_TRUE(data.AppendRecord(Sample(now, 1, 200)));
+    const std::vector<std::string> fillers = disk.Fill(disk.Path());
+    ASSERT_FALSE(fillers.empty());
+
+    // Enough records to need more room than the files' last pages have left.
+    constexpr int kRecords = 200;
+    std::vector<TDateTime> sampleTimes{now};
+    for (int i = 1; i <= kRecords; ++i) {
+        now += 10.0 / 86400; // across the month's end: April needs a file and an inode
+        EXPECT_NO_THROW(events.AppendEvent(Event(now, 3, kEventKindAlarm, i, kAlarmOccurred)));
+        EXPECT_NO_THROW(data.AppendRecord(Sample(now, 1, 200 + i)));
+        sampleTimes.push_back(now);
+    }
+    EXPECT_GT(events.PendingCount(), 0u);
+    EXPECT_GT(data.PendingCount(), 0u);
+    EXPECT_FALSE(events.RetryPending());
+    EXPECT_FALSE(data.RetryPending());
+
+    for (const std::string &file : fillers)
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_TRUE(events.RetryPending());
+    EXPECT_TRUE(data.RetryPending());
+    EXPECT_EQ(data.WriteStatus().Dropped, 0u); // within the hour the data log holds
+    EXPECT_EQ(Codes(events.ReadAllEvents()), Range(0, kRecords + 1));
+
+    std::vector<TDataRec> samples = TDataLog::ReadDataFile(data.MonthFilePath(At(2026, 3, 1)));
+    const std::vector<TDataRec> april = TDataLog::ReadDataFile(data.MonthFilePath(At(2026, 4, 1)));
+    EXPECT_FALSE(april.empty());
+    samples.insert(samples.end(), april.begin(), april.end());
+    ASSERT_EQ(samples.size(), sampleTimes.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_DOUBLE_EQ(samples[i].InputVolt[0], 200.0 + static_cast<double>(i));
+        EXPECT_NEAR(samples[i].Time, sampleTimes[i], 1e-9);
+    }
 }
 
 } // namespace

@@ -199,11 +199,12 @@ TEST_F(EventLogTest, FailedWriteReturnsFalseAndLeavesNewRecord)
     EXPECT_EQ(Log.NewRecord(), 0);
 }
 
-TEST_F(EventLogTest, UncreatableDirectoryIsAnError)
+TEST_F(EventLogTest, UncreatableDirectoryIsAnErrorToReadersAndAHeldRecordToAppends)
 {
     Touch(Store.RecordDir()); // a file where the directory should be
     EXPECT_THROW(Log.RecordCount(), ELogFileError);
-    EXPECT_THROW(Log.AppendEvent(Alarm(1)), ELogFileError);
+    EXPECT_NO_THROW(EXPECT_FALSE(Log.AppendEvent(Alarm(1))));
+    EXPECT_EQ(Log.PendingCount(), 1u);
 }
 
 TEST_F(EventLogTest, SoftwareAndDeviceEventsByType)

@@ -25,6 +25,7 @@ TEST(CodeTexts, TextsInBothLanguages)
         {"event", GetEventText, 19, "Communication Error", "通讯异常"},
         {"event", GetEventText, 22, "Communication upbuilt", "通讯建立"},
         {"event", GetEventText, 23, "Communication recovered", "通讯恢复"},
+        {"event", GetEventText, 24, "log cannot be written", "日志无法写入"},
         {"state", GetStateText, 1, "Standby Status", "待机状态"},
         {"state", GetStateText, 4, "Online", "市电状态"},
         {"state", GetStateText, 9, "EPO Status", "EPO状态"},
@@ -59,7 +60,7 @@ TEST(CodeTexts, TextsInBothLanguages)
 TEST(CodeTexts, CodesOutsideATableHaveNoText)
 {
     const struct { const char *table; Lookup lookup; qint32 code; } rows[] = {
-        {"event", GetEventText, 17}, {"event", GetEventText, 24}, {"event", GetEventText, 1},
+        {"event", GetEventText, 17}, {"event", GetEventText, 25}, {"event", GetEventText, 1},
         {"state", GetStateText, -1}, {"state", GetStateText, 0}, {"state", GetStateText, 12},
         {"state", GetStateText, 17}, {"state", GetStateText, 19},
         {"alarm", GetAlarmText, -1}, {"alarm", GetAlarmText, 26}, {"alarm", GetAlarmText, 31},

@@ -175,6 +175,42 @@ TEST(TPollEngineTest, UnitThatFallsSilentIsLoggedLostOnce)
     EXPECT_EQ(f.EventCount(0, 18), 1) << "Communication lost";
 }
 
+// An adapter that hands each request back ahead of the reply: the copy is
+// dropped and counted, the reply after it is taken, and the copy alone
+// answers nothing, so the request stays in flight.
+TEST(TPollEngineTest, AnEchoedRequestIsDroppedAndTheEchoAloneAnswersNothing)
+{
+    EngineFixture f;
+    f.AddDevices({1});
+    FakeUps ups;
+    for (int step = 0; step < 13 * 6; ++step) {
+        const std::size_t before = f.Sent.size();
+        f.Poll.PollStep();
+        if (f.Sent.size() > before && static_cast<std::uint8_t>(f.Sent.back()[0]) == ups.Addr)
+            f.Deliver(f.Sent.back() + ups.Answer(f.Sent.back()));
+    }
+    EXPECT_EQ(f.UpsInfo[1].LinkState, kLinkOnline);
+    EXPECT_GT(f.Debug.RepliesValidTotal, 4u);
+    EXPECT_EQ(f.Debug.EchoedTotal, f.Debug.RepliesValidTotal);
+    EXPECT_EQ(f.Debug.RepliesInvalidTotal, 0u);
+
+    // Now the echo arrives alone, before the reply.
+    std::size_t before = f.Sent.size();
+    while (f.Sent.size() == before || static_cast<std::uint8_t>(f.Sent.back()[0]) != ups.Addr) {
+        before = f.Sent.size();
+        f.Poll.PollStep();
+    }
+    const std::uint64_t valid = f.Debug.RepliesValidTotal;
+    const std::int32_t echoed = f.Debug.EchoedCnt;
+    f.Deliver(f.Sent.back());
+    EXPECT_EQ(f.Debug.RepliesValidTotal, valid);
+    EXPECT_EQ(f.Debug.RepliesInvalidTotal, 0u);
+    EXPECT_EQ(f.Debug.EchoedCnt, echoed + 1);
+    EXPECT_NE(f.Engine.ReqPending, 0) << "the echo alone ended the wait";
+    f.Deliver(ups.Answer(f.Sent.back()));
+    EXPECT_EQ(f.Debug.RepliesValidTotal, valid + 1);
+}
+
 TEST(TPollEngineTest, ValidReplyRunsLinkStateAndAlarmRulesInOrder)
 {
     EngineFixture f;
@@ -319,11 +355,14 @@ TEST(TPollEngineTest, FailedOpenAtStartIsReportedAndTheEngineIdles)
     EXPECT_TRUE(f.Sent.empty());
 }
 
-TEST(TPollEngineTest, UnpluggedPortIsSeenClosedAndPollingStops)
+TEST(TPollEngineTest, UnpluggedPortIsSeenClosedEveryUnitInReachIsLostAndPollingStops)
 {
     EngineFixture f;
     PtyPair line;
-    f.AddDevices({1});
+    f.AddDevices({1, 2, 3});
+    f.UpsInfo[1].LinkState = kLinkOnline;
+    f.UpsInfo[2].LinkState = kLinkLost;
+    f.UpsInfo[3].LinkState = kLinkError;
     f.Settings.PortInfo.ComName = line.SlavePath();
     std::vector<bool> portStates;
     QObject::connect(&f.Poll, &TPollEngine::portStateChanged,
@@ -338,6 +377,12 @@ TEST(TPollEngineTest, UnpluggedPortIsSeenClosedAndPollingStops)
     line.CloseMaster();
     ASSERT_TRUE(WaitUntil([&] { return !f.Poll.PortOpened(); }));
     EXPECT_EQ(portStates, (std::vector<bool>{true, false}));
+    std::vector<std::pair<int, int>> lost; // address, code
+    for (const TEventRec &rec : f.EventLog.ReadAllEvents())
+        lost.emplace_back(rec.Addr, rec.Code);
+    EXPECT_EQ(lost, (std::vector<std::pair<int, int>>{{1, kEventCommLost}, {3, kEventCommLost}}));
+    for (int addr : {1, 2, 3})
+        EXPECT_EQ(f.UpsInfo[addr].LinkState, kLinkLost) << addr;
     for (int i = 0; i < 30; ++i)
         f.Poll.Timer1Timer();
     EXPECT_EQ(f.Sent.size(), 1u);

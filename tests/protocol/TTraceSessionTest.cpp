@@ -139,6 +139,11 @@ TEST(TTraceSessionTest, StatisticsAndFailureLines)
     EXPECT_EQ(f.Trace.CommErrText(), "B:4; F:12; ");
     f.Debug.StrayReplyCnt = 2;
     EXPECT_EQ(f.Trace.CommErrText(), "B:4; F:12; G:2; ");
+    f.Debug.EchoedCnt = 9;
+    EXPECT_EQ(f.Trace.CommErrText(), "B:4; F:12; G:2; echoed:9; ");
+    EXPECT_EQ(f.Trace.VariableValue(117), 9);
+    f.Debug.ClearExchangeCounters();
+    EXPECT_EQ(f.Trace.CommErrText(), "");
     EXPECT_EQ(f.Trace.VariableValue(104), 66);
 
     // More replies than requests (a manual frame answered twice) still

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -105,6 +106,7 @@ struct HttpFieldToolsTest : ::testing::Test {
                                                              return Bus->Poll.Comm1().LinkStatus().Phase
                                                                     == TLinkPhase::Connected;
                                                          },
+                                                         &Bus->DataLog,
                                                          &GatewayCounters},
                                                TServiceLog());
         QStringList problems;
@@ -112,7 +114,11 @@ struct HttpFieldToolsTest : ::testing::Test {
             << problems.join(' ').toStdString();
         Port = Server->Bound().value(0).Port;
         // Every unit on the bus online with its state, and one round over.
-        ASSERT_TRUE(WaitUntil(
+        // The rounds take as long as the machine makes them (the silent
+        // unit alone costs two seconds a round, timer ticks come late on a
+        // loaded machine): wait for as long as valid replies still come, up
+        // to many rounds' worth of them.
+        ASSERT_TRUE(WaitWhileProgressing(
             [this] {
                 for (int addr : {1, 2, 3})
                     if (Bus->UpsInfo[addr].LinkState != kLinkOnline || Bus->UpsInfo[addr].State < 0)
@@ -120,7 +126,9 @@ struct HttpFieldToolsTest : ::testing::Test {
                 return Bus->UpsInfo[1].AlarmCount > 0 && Bus->UpsInfo[3].State == kStateBattery &&
                        Bus->Engine.LastRoundMs >= 0;
             },
-            60000));
+            [this] { return static_cast<long long>(std::min<std::uint64_t>(Bus->Debug.RepliesValidTotal, 300)); }))
+            << "sent " << Bus->Debug.FramesSentTotal << ", valid " << Bus->Debug.RepliesValidTotal << ", invalid "
+            << Bus->Debug.RepliesInvalidTotal;
     }
 
     static constexpr std::pair<std::uint8_t, const char *> kDevices[] = {

@@ -5,7 +5,11 @@
 #include "service/HttpDataFixture.h"
 
 #include "app/AppVersion.h"
+#include "log/TDataLog.h"
+#include "log/TDataRec.h"
+#include "log/TEventLog.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -66,6 +70,8 @@ const char *const kEveryMetric[] = {
     "orvan_battery_discharge_current_amperes", "orvan_last_reply_timestamp_seconds",
     "orvan_bus_frames_sent_total", "orvan_bus_replies_valid_total", "orvan_bus_replies_invalid_total",
     "orvan_bus_round_seconds", "orvan_port_open", "orvan_port_link_up", "orvan_build_info", "orvan_bus_info",
+    "orvan_bus_echoed_total",
+    "orvan_log_write_errors_total", "orvan_log_pending_records", "orvan_log_dropped_records_total",
 };
 
 struct MetricsTextTest : HttpDataFixture, ::testing::Test {
@@ -88,6 +94,7 @@ struct MetricsTextTest : HttpDataFixture, ::testing::Test {
         Debug.FramesSentTotal = 120;
         Debug.RepliesValidTotal = 100;
         Debug.RepliesInvalidTotal = 3;
+        Debug.EchoedTotal = 96;
         Debug.SendCnt = 7; // the Trace window's counter, cleared by hand
         Engine.LastRoundMs = 1250;
     }
@@ -119,6 +126,7 @@ TEST_F(MetricsTextTest, AnOnlineUnitShowsEveryValueInBaseUnitsWithPhases)
         {"orvan_bus_frames_sent_total", "120"},
         {"orvan_bus_replies_valid_total", "100"},
         {"orvan_bus_replies_invalid_total", "3"},
+        {"orvan_bus_echoed_total", "96"},
         {"orvan_bus_round_seconds", "1.25"},
         {"orvan_port_open", "1"},
         {"orvan_port_link_up", "1"},
@@ -226,6 +234,37 @@ TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLan
     EXPECT_TRUE(m.HasAnyOf("orvan_battery_runtime_seconds", "address=\"1\""));
     EXPECT_TRUE(m.Series.count("orvan_alarm_active{" + std::string(kUnit1) + ",code=\"25\",text=\"市电电压异常\"}"));
     EXPECT_FALSE(m.Series.count("orvan_bus_round_seconds")); // no round has ended yet
+}
+
+// The logs' write figures: records held because the file did not take
+// them, and records given up, per log.
+TEST_F(MetricsTextTest, LogsThatCannotBeWrittenShowTheirHeldRecords)
+{
+    // A file where the log directory should be: nothing can be created there.
+    QFile blocker(Events.RecordDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TDataLog dataLog(Events.RecordDir());
+    Data.DataLog = &dataLog;
+    for (int i = 0; i < 3; ++i)
+        Events.Log.LogSoftwareEvent(0);
+    dataLog.AppendRecord(TDataRec::FromUpsInfo(Events.Now, OnlineUnit(1)));
+    ParsedMetrics m(MetricsText(Data));
+    const std::map<std::string, std::string> expected = {
+        {"orvan_log_write_errors_total{log=\"event\"}", "3"}, {"orvan_log_pending_records{log=\"event\"}", "3"},
+        {"orvan_log_write_errors_total{log=\"data\"}", "1"},  {"orvan_log_pending_records{log=\"data\"}", "1"},
+        {"orvan_log_dropped_records_total{log=\"data\"}", "0"},
+    };
+    for (const auto &[series, value] : expected)
+        EXPECT_EQ(m.Series[series], value) << series;
+
+    ASSERT_TRUE(QFile::remove(Events.RecordDir()));
+    EXPECT_TRUE(Events.Log.RetryPending());
+    EXPECT_TRUE(dataLog.RetryPending());
+    m = ParsedMetrics(MetricsText(Data));
+    EXPECT_EQ(m.Series["orvan_log_pending_records{log=\"event\"}"], "0");
+    EXPECT_EQ(m.Series["orvan_log_pending_records{log=\"data\"}"], "0");
+    EXPECT_EQ(m.Series["orvan_log_write_errors_total{log=\"event\"}"], "3") << "a counter never goes back";
 }
 
 TEST_F(MetricsTextTest, InfoSeriesNameTheVersionAndTheBusSoAFleetCanTellMonitorsApart)

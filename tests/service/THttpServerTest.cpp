@@ -1,11 +1,16 @@
 #include "service/THttpServer.h"
 
+#include "service/TConnectionQuota.h"
+
 #include "service/HttpDataFixture.h"
 #include "support/RawHttpClient.h"
 #include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -167,6 +172,7 @@ TEST_F(THttpServerTest, ConnectionsBeyondTheCapAreRefusedUntilOneLeaves)
 {
     THttpConnectionGuard::TLimits limits;
     limits.MaxConnections = 2;
+    limits.EvictAfterMs = 600000; // the held ones are never too slow here
     Server.Guard().SetLimits(limits);
     std::vector<std::unique_ptr<RawHttpClient>> held;
     for (int i = 0; i < 2; ++i) {
@@ -219,6 +225,108 @@ TEST_F(THttpServerTest, AClientThatDoesNotReadItsRepliesIsDropped)
         dropped = Server.Guard().ConnectionCount() == 0;
     }
     EXPECT_TRUE(dropped);
+}
+
+// Clients that send a request a byte at a time: each byte resets the idle
+// time, but not the request's deadline.
+struct SlowClients {
+    std::vector<std::unique_ptr<RawHttpClient>> Clients;
+    QTimer Drip;
+    int Sent = 0;
+
+    SlowClients(quint16 port, int count, int intervalMs)
+    {
+        for (int i = 0; i < count; ++i) {
+            Clients.push_back(std::make_unique<RawHttpClient>());
+            Clients.back()->Connect(port);
+        }
+        const QByteArray request("GET /metrics HTTP/1.1\r\nHost: slow\r\nX-Filler: " + QByteArray(200, 'a') + "\r\n\r\n");
+        QObject::connect(&Drip, &QTimer::timeout, [this, request] {
+            for (const auto &client : Clients)
+                if (client->Socket().state() == QAbstractSocket::ConnectedState)
+                    client->Send(request.mid(Sent % request.size(), 1));
+            ++Sent;
+        });
+        Drip.start(intervalMs);
+    }
+
+    int Connected() const
+    {
+        return static_cast<int>(std::count_if(Clients.begin(), Clients.end(), [](const auto &client) {
+            return client->Socket().state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+};
+
+TEST_F(THttpServerTest, ARequestNotCompleteByItsDeadlineIsClosed)
+{
+    THttpConnectionGuard::TLimits limits;
+    limits.RequestTimeoutMs = 600;
+    Server.Guard().SetLimits(limits);
+    SlowClients slow(Port(), 1, 50);
+    const std::optional<RawHttpResponse> response = slow.Clients[0]->ReadResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->Status, 408);
+    EXPECT_TRUE(slow.Clients[0]->WaitClosed());
+    // A request sent whole on a kept connection is answered, however long
+    // the connection has been open.
+    RawHttpClient kept;
+    ASSERT_TRUE(kept.Connect(Port()));
+    for (int i = 0; i < 3; ++i) {
+        WaitUntil([] { return false; }, 300);
+        kept.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+        const std::optional<RawHttpResponse> answer = kept.ReadResponse();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->Status, 200);
+    }
+}
+
+TEST_F(THttpServerTest, FortySlowClientsDoNotLockAScrapeOut)
+{
+    // Well before their deadline: what lets the scrape in is the room the
+    // slowest of them makes.
+    THttpConnectionGuard::TLimits limits;
+    limits.RequestTimeoutMs = 600000;
+    Server.Guard().SetLimits(limits);
+    SlowClients slow(Port(), 40, 1000);
+    // Every slot is taken and the slow ones have been at it for a while.
+    ASSERT_TRUE(WaitUntil([&] { return slow.Sent >= 3; }, 20000));
+    ASSERT_GE(slow.Connected(), Server.Guard().Limits().MaxConnections - 1);
+    for (int i = 0; i < 3; ++i) {
+        const RawHttpResponse scrape = HttpGet(Port(), "/metrics");
+        EXPECT_EQ(scrape.Status, 200) << "scrape " << i;
+        EXPECT_TRUE(scrape.Body.contains("orvan_port_open 1")) << "scrape " << i;
+    }
+    EXPECT_GE(slow.Connected(), Server.Guard().Limits().MaxConnections - 4);
+}
+
+TEST(TConnectionQuota, OneHostCannotTakeEverySlotAndTheLocalHostAlwaysHasRoom)
+{
+    using V = TConnectionQuota::TVerdict;
+    TConnectionQuota quota({10, 3, 2});
+    const QHostAddress a("10.1.2.3");
+    const QHostAddress aMapped("::ffff:10.1.2.3");
+    const QHostAddress local(QHostAddress::LocalHost);
+    struct Step {
+        QHostAddress peer;
+        V verdict;
+    };
+    const Step steps[] = {
+        {a, V::Admit}, {aMapped, V::Admit}, {a, V::Admit}, {aMapped, V::AddressFull},
+        {QHostAddress("10.1.2.4"), V::Admit}, {QHostAddress("10.1.2.4"), V::Admit}, {QHostAddress("10.1.2.4"), V::Admit},
+        {QHostAddress("fd00::5"), V::Admit}, {QHostAddress("fd00::5"), V::Admit},
+        {QHostAddress("fd00::6"), V::RemoteFull}, // 8 of 10: the rest is the local host's
+        {local, V::Admit}, {local, V::Admit}, {local, V::Full}, {QHostAddress::LocalHostIPv6, V::Full},
+    };
+    for (const Step &step : steps) {
+        EXPECT_EQ(quota.Check(step.peer), step.verdict) << step.peer.toString().toStdString() << " after " << quota.Count();
+        if (quota.Check(step.peer) == V::Admit)
+            quota.Add(step.peer);
+    }
+    EXPECT_EQ(quota.CountOf(a), 3);
+    quota.Remove(aMapped);
+    EXPECT_EQ(quota.CountOf(a), 2);
+    EXPECT_EQ(quota.Check(a), V::Admit);
 }
 
 } // namespace

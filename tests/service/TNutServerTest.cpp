@@ -3,6 +3,9 @@
 // thousands of short visits. Every wait is bounded.
 #include "service/TNutServer.h"
 
+#include "service/TAuthThrottle.h"
+#include "service/TNutUsers.h"
+
 #include "app/TMonitorState.h"
 #include "model/TDeviceNode.h"
 #include "support/EventWait.h"
@@ -14,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -198,4 +202,97 @@ TEST_F(NutServerOnLoopback, ThousandsOfShortVisitsLeaveNothingBehind)
     EXPECT_EQ(Server->Protocol().SessionCount(), 0);
     auto last = Connect();
     EXPECT_EQ(Ask(*last, "NETVER"), "1.3\n");
+}
+
+// Guessing passwords from one address, each guess on a new connection, on
+// the throttle's own clock: the answers come ever later, the log gets a few
+// lines, other connections are answered at once, and the right password
+// still works.
+TEST_F(NutServerOnLoopback, PasswordGuessingIsSlowedDownAndLoggedInAFewLines)
+{
+    Start();
+    Server->Protocol().SetUsers(TNutUsers::Parse("[mon]\n password = right\n upsmon primary\n"));
+    qint64 now = 5000000;
+    Server->AuthThrottle().SetClock([&now] { return now; });
+    const qint64 start = now;
+    const QByteArray peer = "127.0.0.1";
+
+    // Sends the lines and waits for the answer to the last, moving the
+    // clock on by whatever the address still has to wait.
+    const auto attempt = [&](const QByteArray &password) {
+        auto socket = Connect();
+        socket->write("USERNAME mon\nPASSWORD " + password + "\nLOGIN ups1\n");
+        QByteArray answers;
+        const auto answered = [&] {
+            answers += socket->readAll();
+            return answers.count('\n') >= 3;
+        };
+        while (!answered()) {
+            EXPECT_TRUE(WaitUntil([&] { return answered() || Server->AwaitingClientCount() > 0; }));
+            if (Server->AwaitingClientCount() > 0) {
+                now += Server->AuthThrottle().WaitMs(peer);
+                Server->ResumeWaitingClients();
+                Server->Sweep();
+            }
+        }
+        return answers.split('\n').value(2);
+    };
+
+    std::vector<qint64> answeredAt;
+    auto bystander = Connect();
+    for (int guess = 0; guess < 300; ++guess) {
+        ASSERT_EQ(attempt("wrong" + QByteArray::number(guess)), "ERR ACCESS-DENIED") << guess;
+        answeredAt.push_back(now - start);
+        if (guess == 2) {
+            // Meanwhile another connection is not slowed down.
+            EXPECT_EQ(Ask(*bystander, "GET VAR ups1 ups.status"), "VAR ups1 ups.status \"OL\"\n");
+        }
+    }
+    const std::vector<qint64> first(answeredAt.begin(), answeredAt.begin() + 8);
+    EXPECT_EQ(first, (std::vector<qint64>{0, 1000, 3000, 7000, 15000, 31000, 61000, 91000}));
+    const auto inFirst30s = std::count_if(answeredAt.begin(), answeredAt.end(), [](qint64 t) { return t < 30000; });
+    EXPECT_EQ(inFirst30s, 5);
+    EXPECT_GE(answeredAt.back(), 30000);
+
+    const QStringList failures = Logged.filter(QStringLiteral("fail")) + Logged.filter(QStringLiteral("denied"));
+    EXPECT_LE(failures.size(), 20) << failures.join('\n').toStdString();
+    EXPECT_TRUE(Logged.contains(QStringLiteral("NUT: 5 failed logins from 127.0.0.1 in the last minute")))
+        << Logged.join('\n').toStdString();
+    EXPECT_EQ(Logged.filter(QStringLiteral("access denied")).size(), 1);
+
+    // The right password waits its turn, then works, and the delay is gone.
+    EXPECT_EQ(attempt("right"), "OK");
+    EXPECT_EQ(Server->AuthThrottle().WaitMs(peer), 0);
+}
+
+TEST(TAuthThrottle, DelaysGrowPerAddressAndStartAgainAfterASuccessOrTenQuietMinutes)
+{
+    qint64 now = 0;
+    QStringList logged;
+    TAuthThrottle throttle([&logged](const QString &line) { logged << line; }, [&now] { return now; });
+    const QByteArray a = "10.1.2.3";
+    const QByteArray b = "10.1.2.4";
+    std::vector<qint64> waits;
+    for (int i = 0; i < 8; ++i) {
+        throttle.NoteFailure(a, QStringLiteral("denied"));
+        waits.push_back(throttle.WaitMs(a));
+        now += throttle.WaitMs(a);
+    }
+    EXPECT_EQ(waits, (std::vector<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    EXPECT_EQ(throttle.WaitMs(b), 0) << "another address";
+
+    throttle.NoteSuccess(a);
+    EXPECT_EQ(throttle.WaitMs(a), 0);
+    throttle.NoteFailure(a, QStringLiteral("denied"));
+    EXPECT_EQ(throttle.WaitMs(a), 1000);
+    throttle.NoteFailure(a, QStringLiteral("denied"));
+    EXPECT_EQ(throttle.WaitMs(a), 2000);
+    now += TAuthThrottle::kForgetAfterMs;
+    throttle.Sweep();
+    throttle.NoteFailure(a, QStringLiteral("denied again"));
+    EXPECT_EQ(throttle.WaitMs(a), 1000);
+    EXPECT_EQ(logged.first(), QStringLiteral("denied"));
+    EXPECT_EQ(logged.last(), QStringLiteral("denied again"));
+    EXPECT_TRUE(logged.contains(QStringLiteral("NUT: 5 failed logins from 10.1.2.3 in the last minute")))
+        << logged.join('\n').toStdString();
 }

@@ -20,13 +20,17 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(defaults.ModbusServer.Listen, QStringLiteral("127.0.0.1:1502"));
     EXPECT_EQ(defaults.ModbusServer.MaxClients, 32);
     EXPECT_EQ(defaults.ModbusServer.IdleTimeout, 300);
+    EXPECT_FALSE(defaults.Snmp.Enabled);
+    EXPECT_EQ(defaults.Snmp.AgentXSocket, QStringLiteral("/var/agentx/master"));
+    EXPECT_EQ(defaults.Snmp.Contexts, QStringLiteral("ups"));
     EXPECT_EQ(TServiceSettings::UsersFile(path), dir.filePath(QStringLiteral("upsd.users")));
 
     WriteFileBytes(path, "[CommPort]\nComName=COM2\n"
                          "[nutserver]\nenabled=1\nListen = 0.0.0.0:3493, [::1]:3494\nLowRuntime=0x258\n"
                          "MaxClients=0\nIdleTimeout=abc\n"
                          "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n"
-                         "[ModbusServer]\nEnabled=1\nListen=[::1]:502,127.0.0.1:1502\nMaxClients=5000\nIdleTimeout=0\n");
+                         "[ModbusServer]\nEnabled=1\nListen=[::1]:502,127.0.0.1:1502\nMaxClients=5000\nIdleTimeout=0\n"
+                         "[Snmp]\nEnabled=1\nAgentXSocket=tcp:127.0.0.1:705\nContexts=unit\n");
     const TServiceSettings read = TServiceSettings::Load(path);
     EXPECT_TRUE(read.NutServer.Enabled);
     EXPECT_EQ(read.NutServer.Listen, QStringLiteral("0.0.0.0:3493, [::1]:3494"));
@@ -39,6 +43,9 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(read.ModbusServer.Listen, QStringLiteral("[::1]:502,127.0.0.1:1502"));
     EXPECT_EQ(read.ModbusServer.MaxClients, 1024);
     EXPECT_EQ(read.ModbusServer.IdleTimeout, 1);
+    EXPECT_TRUE(read.Snmp.Enabled);
+    EXPECT_EQ(read.Snmp.AgentXSocket, QStringLiteral("tcp:127.0.0.1:705"));
+    EXPECT_EQ(read.Snmp.Contexts, QStringLiteral("unit"));
 }
 
 TEST(TListenAddress, ReadsAddressesAndPortsAndNamesWhatItCannot)

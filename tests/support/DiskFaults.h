@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A full disk, as far as this process can tell: files cannot grow past
 // `bytes` while the object lives. A write that crosses the limit writes what
@@ -37,4 +39,30 @@ public:
 private:
     std::uint32_t FSavedEffective[2] = {};
     bool FDropped = false;
+};
+
+// A small tmpfs of its own under a temporary directory, so that a test can
+// fill a real file system: `bytes` of space and `inodes` files and
+// directories at most. Mounting needs the right to mount (root in CI); where
+// it is refused, Mounted() is false and Reason() says why, for the skip.
+class SmallTmpfs
+{
+public:
+    SmallTmpfs(std::uint64_t bytes, int inodes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs &) = delete;
+    SmallTmpfs &operator=(const SmallTmpfs &) = delete;
+
+    bool Mounted() const { return FMounted; }
+    const std::string &Reason() const { return FReason; }
+    // The mount point.
+    const std::string &Path() const { return FPath; }
+    // Creates files in `dir` until there is no space or no inode left;
+    // returns their paths.
+    std::vector<std::string> Fill(const std::string &dir) const;
+
+private:
+    std::string FPath;
+    std::string FReason;
+    bool FMounted = false;
 };

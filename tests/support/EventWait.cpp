@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -18,4 +19,31 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+bool WaitWhileProgressing(const std::function<bool()> &done, const std::function<long long()> &progress,
+                          int stallMs)
+{
+    long long seen = progress();
+    for (;;) {
+        const bool moved = WaitUntil([&] { return done() || progress() != seen; }, stallMs);
+        if (done())
+            return true;
+        if (!moved)
+            return false;
+        seen = progress();
+    }
+}
+
+bool WaitUntilSpaced(const std::function<bool()> &done, int spacingMs, int timeoutMs)
+{
+    QElapsedTimer spacing;
+    return WaitUntil(
+        [&] {
+            if (spacing.isValid() && spacing.elapsed() < spacingMs)
+                return false;
+            spacing.start();
+            return done();
+        },
+        timeoutMs);
 }

@@ -296,6 +296,28 @@ void TFrmMain::BuildStatusBar()
         FStatusPanels[i]->setMinimumWidth(kStatusPanelWidths[i]);
         bar->addWidget(FStatusPanels[i], i == 1 ? 1 : 0);
     }
+    // A log file that stops taking records says so here until it takes
+    // them again; the recovery shows for a minute.
+    auto *logWrites = new QLabel(bar);
+    logWrites->setObjectName(QStringLiteral("StatusLogWrites"));
+    logWrites->setStyleSheet(QStringLiteral("color: #b00020;"));
+    logWrites->hide();
+    bar->addPermanentWidget(logWrites);
+    auto *hideLater = new QTimer(logWrites);
+    hideLater->setSingleShot(true);
+    hideLater->setInterval(60000);
+    connect(hideLater, &QTimer::timeout, logWrites, &QLabel::hide);
+    connect(&FCore, &TMonitorCore::logWriteReport, logWrites, [this, logWrites, hideLater](const QString &line) {
+        // The whole line, path and reason, is on standard error and in the tip.
+        logWrites->setText(logWrites->fontMetrics().elidedText(line, Qt::ElideMiddle, 640));
+        logWrites->setToolTip(line);
+        logWrites->show();
+        const bool failing = FCore.EventLog().WriteStatus().Failing || FCore.DataLog().WriteStatus().Failing;
+        if (failing)
+            hideLater->stop();
+        else
+            hideLater->start();
+    });
 }
 
 void TFrmMain::Timer1Timer()
@@ -568,6 +590,7 @@ void TFrmMain::DataLogClick()
 {
     FProgress->SetLanguage(FState.Settings.Language);
     TFrmDataLog window(Paths().RecordDir, FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
+    window.PendingCount = [this] { return FCore.DataLog().PendingCount(); };
     RunModal(window);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/log/TFrmDataLog.h"
 
 #include "app/TSettings.h"
+#include "gui/log/PendingRecordsLabel.h"
 #include "gui/log/TFrmDataLogSet.h"
 #include "gui/log/TFrmDelDataRec.h"
 #include "gui/log/TFrmTrend.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -97,6 +99,8 @@ void TFrmDataLog::BuildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(FGrid, 1);
+    FPendingLabel = MakePendingRecordsLabel(this);
+    layout->addWidget(FPendingLabel);
     layout->addWidget(FDebugEdit);
     resize(1200, 600);
 
@@ -177,6 +181,7 @@ void TFrmDataLog::ClearGrid()
 void TFrmDataLog::LoadRecords()
 {
     ClearGrid();
+    ShowPendingRecords(FPendingLabel, PendingCount(), IsChineseLanguage(FSettings.Language));
     const TRecFilter filter = GetFilter();
     // A month of a busy site takes a while to read: show how far it has got.
     QProgressDialog progress(windowTitle(), QString(), 0, 1000, this);

@@ -14,6 +14,7 @@ class LogFilterFields;
 class LogGridView;
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TfrmProgress;
@@ -30,6 +31,9 @@ public:
                 TfrmProgress *progress = nullptr, TClock clock = LocalNow, QWidget *parent = nullptr);
 
     TLogWindowPrompts Prompts = TLogWindowPrompts::Dialogs();
+    // How many samples the data log holds in memory because the disk did
+    // not take them; the list says so under the grid.
+    std::function<std::size_t()> PendingCount = [] { return std::size_t{0}; };
     // Shows a window modally; tests answer it without blocking.
     std::function<void(QDialog &)> RunModal = [](QDialog &dialog) { dialog.exec(); };
 
@@ -73,6 +77,7 @@ private:
     QPushButton *FExport;
     QPushButton *FClearMonth;
     QPushButton *FTrend;
+    QLabel *FPendingLabel;
     LogGridView *FGrid;
     QLineEdit *FDebugEdit;
 };

@@ -1,6 +1,7 @@
 #include "gui/log/TFrmEventLog.h"
 
 #include "app/TSettings.h"
+#include "gui/log/PendingRecordsLabel.h"
 #include "gui/widgets/LogFilterFields.h"
 #include "gui/widgets/LogGridView.h"
 #include "log/TEventLog.h"
@@ -99,6 +100,8 @@ void TFrmEventLog::BuildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(FGrid, 1);
+    FPendingLabel = MakePendingRecordsLabel(this);
+    layout->addWidget(FPendingLabel);
     layout->addWidget(FDebugEdit);
     resize(800, 520);
 
@@ -178,9 +181,10 @@ void TFrmEventLog::LoadEvents()
 {
     ClearGrid();
     const TEventFilter filter = GetFilter();
-    FStore.RecordCount(); // creates the file when it is missing
+    ShowPendingRecords(FPendingLabel, FStore.PendingCount(), IsChineseLanguage(FSettings.Language));
     std::vector<TEventRec> records;
     try {
+        FStore.RecordCount(); // creates the file when it is missing
         records = FStore.ReadAllEvents();
     } catch (const ELogFileError &) {
         return; // an unreadable file leaves the list empty, unsorted, unselected
@@ -235,6 +239,7 @@ void TFrmEventLog::ExportClick()
 
 void TFrmEventLog::tmr1Timer()
 {
+    ShowPendingRecords(FPendingLabel, FStore.PendingCount(), IsChineseLanguage(FSettings.Language));
     if (FStore.NewRecord() == 0)
         return;
     FStore.ResetNewRecord();

@@ -75,5 +75,6 @@ private:
     QPushButton *FClear;
     LogGridView *FGrid;
     QLineEdit *FDebugEdit;
+    QLabel *FPendingLabel;
     QTimer *FTimer;
 };

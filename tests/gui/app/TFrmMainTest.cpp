@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -40,6 +41,26 @@ TEST_F(MainWindowFixture, CreationMakesDirectoriesAndShowsTheVersion)
     EXPECT_EQ(Window->Timer1().interval(), 10);
     EXPECT_EQ(State.UpsInfo[7].Addr, 7);
     EXPECT_EQ(State.UpsInfo[7].LinkState, kLinkLost);
+}
+
+// An event log that cannot be written keeps the window open and says so in
+// the status bar until the file takes the held records.
+TEST_F(MainWindowFixture, ALogThatCannotBeWrittenShowsInTheStatusBarUntilItRecovers)
+{
+    const QString live = QDir(Paths.RecordDir).filePath(QStringLiteral("EventLog.dat"));
+    ASSERT_TRUE(QDir().mkpath(live));
+    Open();
+    Window->Core().EventLog().LogSoftwareEvent(0);
+    QLabel *status = Find<QLabel>("StatusLogWrites");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_TRUE(status->toolTip().startsWith("event log: cannot write \"" + live + "\"")) << status->toolTip().toStdString();
+    EXPECT_TRUE(status->text().startsWith("event log: cannot write")) << status->text().toStdString();
+
+    ASSERT_TRUE(QDir(live).removeRecursively());
+    Window->Core().RetryLogWrites();
+    EXPECT_EQ(status->text(), "event log: writing works again; 1 held records written");
+    EXPECT_EQ(TEventLog::ReadEventFile(live).size(), 1u);
 }
 
 TEST_F(MainWindowFixture, VersionTextWhenNone)

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,4 +218,33 @@ TEST_F(EventLogWindowTest, ExportWritesWhatWasShownAtThePressAndAsksAboutTheName
     EXPECT_TRUE(timer->isActive());
     Window->tmr1Timer(); // the next tick catches up with the new events
     EXPECT_EQ(Window->Model().RowNo(), 3);
+}
+
+// A live file that cannot be written: the list shows what is on disk and
+// says how many records wait in memory; once they are written, they show
+// and the line goes.
+TEST_F(EventLogWindowTest, RecordsHeldInMemoryAreSaidToBePendingUntilWritten)
+{
+    Write(kMarch);
+    const QString live = Store.Log.LogPath();
+    ASSERT_TRUE(QFile::rename(live, live + ".away"));
+    ASSERT_TRUE(QDir().mkpath(live)); // a directory in its place
+    for (int hour : {10, 11})
+        Store.Log.AppendEvent(Event(At(2009, 3, 1, hour), 2, kEventKindEvent, kEventCommUpbuilt));
+    Window = std::make_unique<TFrmEventLog>(Store.Log, Settings, DebugShow, nullptr, [this] { return Store.Now; });
+    Window->Prompts.ShowError = [](QWidget *, const QString &) {};
+    Window->show();
+    QLabel *pending = Find<QLabel>("lblPendingRecords");
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->isVisible());
+    EXPECT_TRUE(pending->text().startsWith("2 more records could not be written")) << pending->text().toStdString();
+
+    ASSERT_TRUE(QDir(live).removeRecursively());
+    ASSERT_TRUE(QFile::rename(live + ".away", live));
+    ASSERT_TRUE(Store.Log.RetryPending());
+    Window->tmr1Timer();
+    EXPECT_FALSE(pending->isVisible());
+    const Strings texts = Column(3);
+    EXPECT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Communication upbuilt"), 2);
 }
