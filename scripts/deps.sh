@@ -20,7 +20,7 @@ set -euo pipefail
 build=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev qt6-websockets-dev
-  qt6-l10n-tools libssl-dev libcrypt-dev
+  qt6-l10n-tools libssl-dev libcrypt-dev libmodbus-dev
   libsnmp-dev
 )
 tests=(
@@ -28,7 +28,7 @@ tests=(
   clang-14 libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei
   nut-client python3-nut prometheus prometheus-alertmanager systemd chromium
-  python3-pymodbus python3-serial-asyncio socat
+  python3-pymodbus python3-serial-asyncio socat mbpoll
   snmpd snmp snmptrapd
   libnss3-tools apache2-utils curl
 )

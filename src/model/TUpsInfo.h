@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TRawRegisters.h"
+
 #include <array>
 #include <cstdint>
 
@@ -113,6 +115,10 @@ struct TUpsInfo : TMeasurement, TStatusWords {
     double NegChargeCurrent = 0;
     double PosDischargeCurrent = 0;
     double NegDischargeCurrent = 0;
+
+    // The polled registers as the unit sent them (or, under the ASCII
+    // protocols, as its decoded values give them), since its link came up.
+    TRawRegisters Raw;
 };
 
 constexpr int kMeasurementBlockSize = 112;

@@ -127,6 +127,7 @@ void ForgetWordsRead(TUpsInfo &info)
     info.AlarmsRead = false;
     info.StateRead = false;
     info.StatusWordsRead = false;
+    info.Raw.Clear();
 }
 
 void LoseLink(TUpsInfo &info, TEventLog &log)

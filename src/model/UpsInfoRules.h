@@ -41,7 +41,7 @@ void CheckStateChange(TUpsInfo &info, TEventLog &log);
 void CompareAlarms(TUpsInfo &info, TEventLog &log);
 
 // Until the words are read again after a link loss, nothing derived from
-// them is logged.
+// them is logged, and no register of the unit is served as it last was.
 void ForgetWordsRead(TUpsInfo &info);
 
 // Resets the live values of a device whose link is down.

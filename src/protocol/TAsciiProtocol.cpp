@@ -2,6 +2,7 @@
 
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
+#include "protocol/AsciiRawRegisters.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TEngineState.h"
 #include "protocol/TProtocolTraits.h"
@@ -90,6 +91,7 @@ bool TAsciiProtocol::DecodeReply(const std::uint8_t *buffer, int length)
         ++FContext.Debug.StrayReplyCnt;
         return false;
     }
+    StoreAsciiRegisters(FVersion, FRequestKind, FRecord);
     // A second reply to the same request is valid but carries nothing new.
     FRequestKind = 0;
     return true;

@@ -233,6 +233,7 @@ bool TMModbus::DecodeReply(const std::uint8_t *buffer, int length)
             ++FContext.Debug.StrayReplyCnt;
             return false;
         }
+        FRecord->Raw.StoreReply(static_cast<std::uint32_t>(FStartReg), buffer + 3, valueCount);
         for (int i = 0; i < valueCount; ++i) {
             StoreRegister(static_cast<std::uint32_t>(FStartReg + i), GetWord(buffer + 3 + 2 * i));
             FRecord->State = DeriveState(*FRecord);

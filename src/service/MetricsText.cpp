@@ -13,6 +13,7 @@
 #include "service/NutVariables.h"
 #include "service/THttpData.h"
 #include "service/TMetricsWriter.h"
+#include "service/TModbusGatewayCounters.h"
 
 #include <functional>
 
@@ -137,6 +138,26 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Sample({}, linkUp ? 1.0 : 0.0);
 }
 
+void ModbusGatewayMetrics(TMetricsWriter &out, const TModbusGatewayCounters &counters)
+{
+    out.Family("orvan_modbus_gateway_requests_total", "counter",
+               "Modbus TCP gateway requests, answered with registers (served) or with an exception (refused).");
+    out.Sample({{"result", QStringLiteral("served")}}, counters.Served);
+    for (std::size_t code = 1; code < counters.Refused.size(); ++code)
+        if (counters.Refused[code] > 0)
+            out.Sample({{"result", QStringLiteral("refused")}, {"exception", QString::number(code)}},
+                       counters.Refused[code]);
+    out.Family("orvan_modbus_gateway_connections_total", "counter",
+               "Modbus TCP gateway connections, accepted or refused over the client limit.");
+    out.Sample({{"result", QStringLiteral("accepted")}}, counters.ConnectionsAccepted);
+    out.Sample({{"result", QStringLiteral("refused")}}, counters.ConnectionsRefused);
+    out.Family("orvan_modbus_gateway_clients_dropped_total", "counter",
+               "Modbus TCP gateway clients dropped for a malformed request, a missed deadline or unread replies.");
+    out.Sample({}, counters.ClientsDropped);
+    out.Family("orvan_modbus_gateway_clients", "gauge", "Modbus TCP gateway clients connected now.");
+    out.Sample({}, double(counters.Clients));
+}
+
 void LogWriteMetrics(TMetricsWriter &out, const THttpData &data)
 {
     const TLogWriteStatus none;
@@ -183,5 +204,7 @@ QByteArray MetricsText(const THttpData &data)
     BusMetrics(out, data, portOpened, portOpened && data.LinkUp());
     LogWriteMetrics(out, data);
     InfoMetrics(out, data.Settings.PortInfo);
+    if (data.ModbusGateway != nullptr)
+        ModbusGatewayMetrics(out, *data.ModbusGateway);
     return out.Text();
 }

@@ -8,6 +8,7 @@ class TEventLog;
 class TUpsInfoTable;
 struct TCommDebug;
 struct TEngineState;
+struct TModbusGatewayCounters;
 struct TSettings;
 
 // What the HTTP side reads, and nothing it could change: the devices and
@@ -25,4 +26,6 @@ struct THttpData {
     std::function<bool()> LinkUp;
     // The data log store, for how writing it goes; null leaves its figures at 0.
     const TDataLog *DataLog = nullptr;
+    // Null while the Modbus TCP gateway is not enabled.
+    const TModbusGatewayCounters *ModbusGateway = nullptr;
 };

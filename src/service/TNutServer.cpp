@@ -1,7 +1,7 @@
 #include "service/TNutServer.h"
 
-#include "service/ProcessDescription.h"
 #include "service/TTlsListener.h"
+#include "service/TcpListen.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -15,20 +15,6 @@
 namespace {
 
 constexpr int kSweepIntervalMs = 1000;
-
-QHostAddress PeerAddress(const QTcpSocket &socket)
-{
-    const QHostAddress address = socket.peerAddress();
-    // A v4 client of a dual-stack socket reads best as plain v4.
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : address;
-}
-
-QByteArray PeerText(const QTcpSocket &socket)
-{
-    return PeerAddress(socket).toString().toLatin1();
-}
 
 // Each client is a file descriptor, and the usual soft limit of 1024 is no
 // more than the clients the server may take: raise it towards the hard
@@ -75,10 +61,7 @@ bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *pro
                            "beside; raise LimitNOFILE or lower MaxClients").arg(FLimits.MaxClients));
     for (const TListenAddress &address : addresses) {
         auto *server = new TTlsListener(FTls, this);
-        if (!server->listen(address.Address, address.Port)) {
-            if (problems != nullptr)
-                problems->append(QStringLiteral("NUT server cannot listen on %1: %2%3")
-                                     .arg(address.Text(), server->errorString(), PortInUseNote(address.Port)));
+        if (!ListenAndReport(*server, address, QStringLiteral("NUT server"), FLog, problems)) {
             delete server;
             continue;
         }
@@ -89,11 +72,6 @@ bool TNutServer::Listen(const QList<TListenAddress> &addresses, QStringList *pro
                 Log(QStringLiteral("NUT server cannot accept a connection: %1").arg(server->errorString()));
         });
         FServers.push_back(server);
-        const TListenAddress bound{server->serverAddress(), server->serverPort()};
-        Log(QStringLiteral("NUT server listening on %1%2")
-                .arg(bound.Text(), bound.Address.isLoopback()
-                                       ? QString()
-                                       : QStringLiteral(" (not a loopback address: other hosts can reach it)")));
     }
     if (!FServers.empty())
         FSweepTimer.start();
@@ -138,7 +116,7 @@ void TNutServer::OnNewConnection(QTcpServer *server)
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto client = std::make_unique<TClient>();
         client->Socket = socket;
-        client->Session = &FProtocol.OpenSession(PeerText(*socket));
+        client->Session = &FProtocol.OpenSession(PeerAddressText(*socket));
         client->Session->TlsOffered = qobject_cast<QSslSocket *>(socket) != nullptr;
         client->Session->CredentialsNeedTls = FRequireTls && !PeerAddress(*socket).isLoopback();
         client->LastInput.start();

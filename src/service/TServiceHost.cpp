@@ -7,6 +7,7 @@
 #include "service/HttpService.h"
 #include "service/THttpServer.h"
 #include "service/TEventNotifier.h"
+#include "service/TModbusGateway.h"
 #include "service/TNutServer.h"
 #include "service/TSnmpAgent.h"
 
@@ -56,7 +57,8 @@ bool TServiceHost::Start()
     StartHttpServer();
     FExpiryTimer.start();
     StartSnmpAgent();
-    return FSettings.NutServer.Enabled ? StartNutServer() : true;
+    const bool gateway = StartModbusGateway();
+    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
 }
 
 bool TServiceHost::Reload()
@@ -67,14 +69,19 @@ bool TServiceHost::Reload()
     FHttpServer.reset();
     StartHttpServer();
     StartSnmpAgent();
+    bool gateway = true;
+    if (!(FSettings.ModbusServer == previous.ModbusServer && FModbusGateway != nullptr)) {
+        FModbusGateway.reset();
+        gateway = StartModbusGateway();
+    }
     if (FSettings.NutServer == previous.NutServer && FNutServer != nullptr) {
         LoadNutCertificate();
         LoadUsers();
         FNutServer->Protocol().ForgetUnlistedUnits();
-        return true;
+        return gateway;
     }
     FNutServer.reset();
-    return FSettings.NutServer.Enabled ? StartNutServer() : true;
+    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
 }
 
 void TServiceHost::Stop(int graceMs)
@@ -82,6 +89,7 @@ void TServiceHost::Stop(int graceMs)
     FSnmpAgent.reset();
     FNutServer.reset();
     FHttpServer.reset();
+    FModbusGateway.reset();
     if (FEventObserver != 0) {
         FCore.EventLog().RemoveObserver(FEventObserver);
         FEventObserver = 0;
@@ -125,6 +133,31 @@ bool TServiceHost::StartNutServer()
     return listening && problems.isEmpty();
 }
 
+bool TServiceHost::StartModbusGateway()
+{
+    const TServiceSettings::TModbusServer &settings = FSettings.ModbusServer;
+    if (!settings.Enabled)
+        return true;
+    TMonitorState &state = FCore.State();
+    FModbusGateway = std::make_unique<TModbusGateway>(
+        TModbusGatewayData{state.DeviceList, state.UpsInfo, [this] { return FCore.PortOpened(); }},
+        FModbusCounters, FLog);
+    TModbusGateway::TLimits limits;
+    limits.MaxClients = settings.MaxClients;
+    limits.IdleTimeoutMs = settings.IdleTimeout * 1000;
+    FModbusGateway->SetLimits(limits);
+    QStringList problems;
+    const QList<TListenAddress> addresses = TListenAddress::ParseList(settings.Listen, &problems);
+    const bool listening = FModbusGateway->Listen(addresses, &problems);
+    for (const QString &problem : problems)
+        Log(problem);
+    if (!listening) {
+        Log(QStringLiteral("Modbus gateway is enabled but listens nowhere (Listen=%1)").arg(settings.Listen));
+        FModbusGateway.reset();
+    }
+    return listening && problems.isEmpty();
+}
+
 void TServiceHost::StartHttpServer()
 {
     TMonitorState &state = FCore.State();
@@ -132,7 +165,8 @@ void TServiceHost::StartHttpServer()
                                    THttpData{state.DeviceList, state.UpsInfo, state.Settings, state.Debug,
                                              state.Engine, FCore.EventLog(), [this] { return FCore.PortOpened(); },
                                              [this] { return FCore.LinkStatus().Phase == TLinkPhase::Connected; },
-                                             &FCore.DataLog()},
+                                             &FCore.DataLog(),
+                                             FSettings.ModbusServer.Enabled ? &FModbusCounters : nullptr},
                                    FLog);
 }
 

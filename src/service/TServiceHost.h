@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ServiceLog.h"
+#include "service/TModbusGatewayCounters.h"
 #include "service/TServiceSettings.h"
 #include "service/TTlsCertificate.h"
 
@@ -12,13 +13,16 @@
 
 class TEventNotifier;
 class THttpServer;
+class TModbusGateway;
 class TMonitorCore;
 class TNutServer;
 class TSnmpAgent;
 
 // The one place that starts the services from the settings, for the
 // headless service and the desktop monitor alike: the NUT server, the HTTP
-// side (metrics, JSON, status page), the SNMP subagent and the event notifications. Everything runs on the engine's thread and reads the
+// side (metrics, JSON, status page), the SNMP subagent, the Modbus TCP
+// gateway and the event notifications. Everything runs on the engine's
+// thread and reads the
 // core's state; commands go through the core's command queue.
 class TServiceHost : public QObject
 {
@@ -50,12 +54,16 @@ public:
     THttpServer *HttpServer() const { return FHttpServer.get(); }
     TSnmpAgent *SnmpAgent() const { return FSnmpAgent.get(); }
     TEventNotifier &Notifier() const { return *FNotifier; }
+    TModbusGateway *ModbusGateway() const { return FModbusGateway.get(); }
 
 private:
     void ConfigureNotifier();
     bool StartNutServer();
     // Null when the Http section does not enable it or it listens nowhere.
     void StartHttpServer();
+    // Null when the ModbusServer section does not enable it or it listens
+    // nowhere; false when an enabled gateway met a problem.
+    bool StartModbusGateway();
     void LoadUsers();
     // Reads the NUT server's certificate as the settings name it.
     void LoadNutCertificate();
@@ -78,5 +86,7 @@ private:
     std::unique_ptr<THttpServer> FHttpServer;
     std::unique_ptr<TSnmpAgent> FSnmpAgent;
     std::unique_ptr<TEventNotifier> FNotifier;
+    TModbusGatewayCounters FModbusCounters;
+    std::unique_ptr<TModbusGateway> FModbusGateway;
     int FEventObserver = 0;
 };

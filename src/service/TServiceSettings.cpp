@@ -44,6 +44,12 @@ TServiceSettings TServiceSettings::Load(const QString &settingsFile)
     notify.Command = ReadText(ini, "Notify", "Command", notify.Command);
     notify.Timeout = ReadInt(ini, "Notify", "Timeout", notify.Timeout, 1, 3600);
 
+    TModbusServer &modbus = settings.ModbusServer;
+    modbus.Enabled = ParseSettingInteger(ini.Value("ModbusServer", "Enabled")).value_or(0) != 0;
+    modbus.Listen = ReadText(ini, "ModbusServer", "Listen", modbus.Listen);
+    modbus.MaxClients = ReadInt(ini, "ModbusServer", "MaxClients", modbus.MaxClients, 1, 1024);
+    modbus.IdleTimeout = ReadInt(ini, "ModbusServer", "IdleTimeout", modbus.IdleTimeout, 1, 86400);
+
     TSnmp &snmp = settings.Snmp;
     snmp.Enabled = ParseSettingInteger(ini.Value("Snmp", "Enabled")).value_or(0) != 0;
     snmp.AgentXSocket = ReadText(ini, "Snmp", "AgentXSocket", snmp.AgentXSocket);

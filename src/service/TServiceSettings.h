@@ -26,6 +26,15 @@ struct TServiceSettings {
         friend bool operator==(const TNotify &, const TNotify &) = default;
     };
 
+    struct TModbusServer {
+        bool Enabled = false;
+        QString Listen = QStringLiteral("127.0.0.1:1502");
+        int MaxClients = 32;
+        int IdleTimeout = 300;  // s
+
+        friend bool operator==(const TModbusServer &, const TModbusServer &) = default;
+    };
+
     // The AgentX subagent: UPS-MIB of the unit at address N in the SNMP
     // context Contexts + N of the host's snmpd.
     struct TSnmp {
@@ -38,6 +47,7 @@ struct TServiceSettings {
 
     TNutServer NutServer;
     TNotify Notify;
+    TModbusServer ModbusServer;
     TSnmp Snmp;
 
     // Missing or unreadable values take their defaults; numbers outside

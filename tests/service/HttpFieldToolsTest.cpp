@@ -4,6 +4,7 @@
 // pseudo-terminal meanwhile, and everything talks over 127.0.0.1 only. A
 // tool that is missing fails the test: scripts/deps.sh installs them.
 #include "service/THttpServer.h"
+#include "service/TModbusGatewayCounters.h"
 
 #include "model/TDeviceNode.h"
 #include "model/UpsInfoRules.h"
@@ -87,6 +88,9 @@ QByteArray FetchUrl(QNetworkAccessManager &network, const QUrl &url, int timeout
 struct HttpFieldToolsTest : ::testing::Test {
     void SetUp() override
     {
+        GatewayCounters.Served = 3;
+        GatewayCounters.Refused[0x0B] = 2;
+        GatewayCounters.ConnectionsAccepted = GatewayCounters.Clients = 1;
         ASSERT_TRUE(Sim.Start({"--protocol", "modbus", "--units", "1,2,3", "--steady", "--set", "1:alarm=25",
                                "--set", "3:state=battery"}))
             << Sim.ErrorText().toStdString();
@@ -102,7 +106,8 @@ struct HttpFieldToolsTest : ::testing::Test {
                                                              return Bus->Poll.Comm1().LinkStatus().Phase
                                                                     == TLinkPhase::Connected;
                                                          },
-                                                         &Bus->DataLog},
+                                                         &Bus->DataLog,
+                                                         &GatewayCounters},
                                                TServiceLog());
         QStringList problems;
         ASSERT_TRUE(Server->Listen({TListenAddress{QHostAddress::LocalHost, 0}}, &problems))
@@ -130,6 +135,7 @@ struct HttpFieldToolsTest : ::testing::Test {
         {1, "Rack A \"north\""}, {2, "机房 B"}, {3, "Rack\\C"}, {9, "Spare"}};
 
     UpsSimProcess Sim;
+    TModbusGatewayCounters GatewayCounters; // the gateway's series checked too
     std::unique_ptr<EngineOnSim> Bus;
     std::unique_ptr<THttpServer> Server;
     quint16 Port = 0;
@@ -145,7 +151,8 @@ TEST_F(HttpFieldToolsTest, PromtoolFindsNothingToCriticiseInTheMetrics)
     for (const char *part : {"orvan_link_state{address=\"9\",name=\"Spare\"} 2",
                              "orvan_alarm_active{address=\"1\",name=\"Rack A \\\"north\\\"\",code=\"25\"",
                              "orvan_input_voltage_volts{address=\"3\",name=\"Rack\\\\C\",phase=\"C\"}",
-                             "orvan_bus_round_seconds ", "orvan_last_reply_timestamp_seconds{address=\"2\""})
+                             "orvan_bus_round_seconds ", "orvan_last_reply_timestamp_seconds{address=\"2\"",
+                             "orvan_modbus_gateway_requests_total{result=\"served\"} 3"})
         EXPECT_TRUE(metrics.Body.contains(part)) << part;
 
     // The bus totals come from the polling itself.

@@ -1,5 +1,6 @@
 #include "service/DeviceJson.h"
 #include "service/MetricsText.h"
+#include "service/TModbusGatewayCounters.h"
 
 #include "service/HttpDataFixture.h"
 
@@ -192,6 +193,33 @@ TEST_F(MetricsTextTest, AClosedPortLosesEveryLink)
     EXPECT_EQ(m.Series.at("orvan_port_link_up"), "0") << "a closed port reaches nothing";
     EXPECT_EQ(m.Series.at("orvan_link_state{" + std::string(kUnit1) + "}"), "2");
     EXPECT_FALSE(m.HasAnyOf("orvan_input_voltage_volts", "address=\"1\""));
+}
+
+TEST_F(MetricsTextTest, TheModbusGatewayCountsOnlyWhileEnabled)
+{
+    EXPECT_FALSE(ParsedMetrics(MetricsText(Data)).Typed.count("orvan_modbus_gateway_requests_total"));
+    TModbusGatewayCounters counters;
+    counters.Served = 3024;
+    counters.Refused[2] = 5;
+    counters.Refused[0x0B] = 7;
+    counters.ConnectionsAccepted = 4;
+    counters.ConnectionsRefused = 268;
+    counters.ClientsDropped = 2;
+    counters.Clients = 4;
+    Data.ModbusGateway = &counters;
+    const ParsedMetrics m(MetricsText(Data));
+    const std::pair<const char *, const char *> expected[] = {
+        {R"(orvan_modbus_gateway_requests_total{result="served"})", "3024"},
+        {R"(orvan_modbus_gateway_requests_total{result="refused",exception="2"})", "5"},
+        {R"(orvan_modbus_gateway_requests_total{result="refused",exception="11"})", "7"},
+        {R"(orvan_modbus_gateway_connections_total{result="accepted"})", "4"},
+        {R"(orvan_modbus_gateway_connections_total{result="refused"})", "268"},
+        {"orvan_modbus_gateway_clients_dropped_total", "2"},
+        {"orvan_modbus_gateway_clients", "4"},
+    };
+    for (const auto &[series, value] : expected)
+        EXPECT_EQ(m.Series.count(series) ? m.Series.at(series) : "absent", value) << series;
+    EXPECT_FALSE(m.HasAnyOf("orvan_modbus_gateway_requests_total", "exception=\"1\""));
 }
 
 TEST_F(MetricsTextTest, ValuesAProtocolDoesNotFillAreLeftOutAndTextsFollowTheLanguage)

@@ -11,6 +11,7 @@
 #include "model/TDeviceNode.h"
 #include "support/EventWait.h"
 #include "support/TestCertificates.h"
+#include "support/LoopbackPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,8 +19,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,16 +199,8 @@ TEST_F(NutServerOnLoopback, AClientThatNeverReadsIsDropped)
 {
     Start();
     // A plain socket with a small receive buffer that is never read.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ConnectNeverReading(Port());
     ASSERT_GE(fd, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
 
     const QByteArray request = "LIST VAR ups1\n";
     bool dropped = false;

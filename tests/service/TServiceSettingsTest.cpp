@@ -17,6 +17,10 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_EQ(defaults.NutServer.LowRuntime, 300);
     EXPECT_EQ(defaults.NutServer.IdleTimeout, 0) << "idle clients are kept";
     EXPECT_TRUE(defaults.Notify.Command.isEmpty());
+    EXPECT_FALSE(defaults.ModbusServer.Enabled);
+    EXPECT_EQ(defaults.ModbusServer.Listen, QStringLiteral("127.0.0.1:1502"));
+    EXPECT_EQ(defaults.ModbusServer.MaxClients, 32);
+    EXPECT_EQ(defaults.ModbusServer.IdleTimeout, 300);
     EXPECT_FALSE(defaults.Snmp.Enabled);
     EXPECT_EQ(defaults.Snmp.AgentXSocket, QStringLiteral("/var/agentx/master"));
     EXPECT_EQ(defaults.Snmp.Contexts, QStringLiteral("ups"));
@@ -27,6 +31,7 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
                          "MaxClients=0\nIdleTimeout=abc\n"
                          "CertFile=tls/orvand.pem\nKeyFile=/etc/orvan/orvand.key\nRequireTls=1\n"
                          "[Notify]\nCommand=/usr/local/bin/ups-mail \"a b\"\nTimeout=99999\n"
+                         "[ModbusServer]\nEnabled=1\nListen=[::1]:502,127.0.0.1:1502\nMaxClients=5000\nIdleTimeout=0\n"
                          "[Snmp]\nEnabled=1\nAgentXSocket=tcp:127.0.0.1:705\nContexts=unit\n");
     const TServiceSettings read = TServiceSettings::Load(path);
     EXPECT_TRUE(read.NutServer.Enabled);
@@ -41,6 +46,10 @@ TEST(TServiceSettings, DefaultsThenTheirSectionsOfTheSettingsFile)
     EXPECT_TRUE(defaults.NutServer.CertFile.isEmpty() && !defaults.NutServer.RequireTls);
     EXPECT_EQ(read.Notify.Command, QStringLiteral("/usr/local/bin/ups-mail \"a b\""));
     EXPECT_EQ(read.Notify.Timeout, 3600);
+    EXPECT_TRUE(read.ModbusServer.Enabled);
+    EXPECT_EQ(read.ModbusServer.Listen, QStringLiteral("[::1]:502,127.0.0.1:1502"));
+    EXPECT_EQ(read.ModbusServer.MaxClients, 1024);
+    EXPECT_EQ(read.ModbusServer.IdleTimeout, 1);
     EXPECT_TRUE(read.Snmp.Enabled);
     EXPECT_EQ(read.Snmp.AgentXSocket, QStringLiteral("tcp:127.0.0.1:705"));
     EXPECT_EQ(read.Snmp.Contexts, QStringLiteral("unit"));
