@@ -45,7 +45,7 @@ int PhaseCount(bool threePhase)
 
 bool OnBattery(const TUpsInfo &rec)
 {
-    return UnitOnBattery(rec);
+    return ::UnitOnBattery(rec); // the core's rule, which the windows use too
 }
 
 bool InBatteryTest(const TUpsInfo &rec)

@@ -170,30 +170,20 @@ TEST_F(NutClientsOnSim, NoOffIsServedBeforeAUnitsStateIsRead)
     // unit between its first reply and its status block for a while.
     Start({"--units", "1", "--commands", "--set", "1:delay=400"}, {{1, QStringLiteral("UPS-01")}});
     QStringList seen;
-    QElapsedTimer spacing;
     const auto untilOnline = [&] {
-        // Every 100 ms, so a slow machine does not spawn clients in a loop.
-        if (spacing.isValid() && spacing.elapsed() < 100)
-            return false;
-        spacing.start();
         const ClientRun run = Upsc({Daemon.Ups(1), QStringLiteral("ups.status")});
         const QString answer = run.ExitCode == 0 ? run.Out.trimmed() : run.Err.section(QStringLiteral("Error: "), 1).trimmed();
         if (seen.isEmpty() || seen.back() != answer)
             seen << answer;
         return run.ExitCode == 0 && Flags(answer).contains(QStringLiteral("OL"));
     };
-    ASSERT_TRUE(WaitUntil(untilOnline, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(WaitUntilSpaced(untilOnline, 100, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
 
     ASSERT_TRUE(Sim.Command(QStringLiteral("1:silent=1"))) << Sim.ErrorText().toStdString();
-    const auto stale = [&] {
-        if (spacing.elapsed() < 100)
-            return false;
-        spacing.start();
-        return Upsc({Daemon.Ups(1), QStringLiteral("ups.status")}).ExitCode != 0;
-    };
-    ASSERT_TRUE(WaitUntil(stale, 30000));
+    const auto stale = [&] { return Upsc({Daemon.Ups(1), QStringLiteral("ups.status")}).ExitCode != 0; };
+    ASSERT_TRUE(WaitUntilSpaced(stale, 100, 30000));
     ASSERT_TRUE(Sim.Command(QStringLiteral("1:silent=0"))) << Sim.ErrorText().toStdString();
-    ASSERT_TRUE(WaitUntil(untilOnline, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(WaitUntilSpaced(untilOnline, 100, 30000)) << seen.join(QStringLiteral(" | ")).toStdString();
 
     for (const QString &answer : seen) {
         EXPECT_FALSE(Flags(answer).contains(QStringLiteral("OFF"))) << seen.join(QStringLiteral(" | ")).toStdString();
