@@ -12,7 +12,8 @@ set -euo pipefail
 # but only recommends it.
 # libssl-dev: libcrypto checks that a TLS key belongs to its certificate;
 # libcrypt-dev: crypt_r checks the HTTP users' bcrypt hashes. The TLS tests
-# trust their own CA in upsmon's NSS database with certutil
+# make their CA and certificates with openssl (not in a minimal Debian),
+# trust that CA in upsmon's NSS database with certutil
 # (libnss3-tools), write the users with htpasswd (apache2-utils) and ask
 # with curl.
 # qt6-httpserver-dev needs qt6-websockets-dev for its CMake files but does
@@ -30,7 +31,7 @@ tests=(
   nut-client python3-nut prometheus prometheus-alertmanager systemd chromium
   python3-pymodbus python3-serial-asyncio socat mbpoll
   snmpd snmp snmptrapd
-  libnss3-tools apache2-utils curl
+  libnss3-tools apache2-utils curl openssl
 )
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; CPack uses
 # file to tell the programs among the installed files.
