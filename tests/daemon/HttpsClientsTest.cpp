@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -109,9 +110,10 @@ TEST_F(HttpsClients, CurlAndPrometheusReadTheMetricsOnlyWithAUserOverTls)
         const ClientRun run = Curl(c.Arguments);
         EXPECT_EQ(run.ExitCode, 0) << c.What << ": " << run.Err.toStdString();
         EXPECT_TRUE(run.Out.startsWith(QLatin1String(c.Status))) << c.What << ": " << run.Out.left(200).toStdString();
-        if (QByteArray(c.Status).endsWith("401"))
+        if (QByteArray(c.Status).endsWith("401")) {
             EXPECT_TRUE(run.Out.contains(QStringLiteral("WWW-Authenticate: Basic realm=\"Orvan 2000\"")))
                 << c.What << ": " << run.Out.left(400).toStdString();
+        }
     }
     // Nothing is served in clear on the address.
     const ClientRun plain = RunProgram(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("5"),
@@ -201,6 +203,11 @@ TEST_F(HttpsClients, ChromiumShowsTheStatusPageOverHttpsWithAUser)
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     ASSERT_FALSE(chromium.isEmpty()) << "scripts/deps.sh installs chromium";
+    // The page shows what the unit last sent: wait until it has sent it.
+    const QString user = QLatin1String(kUser) + QLatin1Char(':') + QLatin1String(kPassword);
+    const QRegularExpression unitRead(QStringLiteral(R"(orvan_input_voltage_volts\{address="1",[^}]*phase="A"\} 220)"));
+    ASSERT_TRUE(WaitUntilSpaced([&] { return unitRead.match(Curl({QStringLiteral("-u"), user, Url(QStringLiteral("/metrics"))}).Out).hasMatch(); },
+                                200, 60000));
     QTemporaryDir profile;
     QUrl url(Url(QStringLiteral("/?lang=en")));
     url.setUserName(QLatin1String(kUser));
