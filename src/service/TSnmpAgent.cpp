@@ -349,8 +349,15 @@ void TSnmpAgent::Unregister(TUnitState &state)
 {
     if (state.Registration == nullptr)
         return;
-    netsnmp_unregister_handler(static_cast<netsnmp_handler_registration *>(state.Registration));
+    // netsnmp_unregister_handler passes the registration's own name and
+    // context into unregister_mib_context, which frees the registration
+    // half-way and then still reads both (to tell snmpd). Copies outlive it.
+    auto *reg = static_cast<netsnmp_handler_registration *>(state.Registration);
     state.Registration = nullptr;
+    std::vector<oid> name(reg->rootoid, reg->rootoid + reg->rootoid_len);
+    const QByteArray context(reg->contextName); // every unit's registration has one
+    unregister_mib_context(name.data(), name.size(), reg->priority, reg->range_subid, reg->range_ubound,
+                           context.constData());
 }
 
 void TSnmpAgent::Refresh()
