@@ -52,6 +52,8 @@ bool TServiceHost::Start()
     if (FEventObserver == 0) {
         FEventObserver = FCore.EventLog().AddObserver([this](const TEventRec &rec) {
             FNotifier->Notify(TEventDescription::Of(rec, FCore.State().DeviceList));
+            if (FHttpServer != nullptr)
+                FHttpServer->NoteEvent(rec);
         });
     }
     StartHttpServer();

@@ -7,8 +7,10 @@
 #include "app/TMonitorCore.h"
 #include "app/TWindowLayout.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@ class QTabWidget;
 class QToolButton;
 class TDataLog;
 class TEventLog;
+class TConsoleSource;
 class TFrmCom;
 class TFrmDeviceTree;
 class TFrmRealTimeView;
@@ -75,6 +78,10 @@ public:
     // the port; a port that cannot be opened is reported and left closed.
     void StartEngine();
     TPollEngine *Engine() const { return FCore.Engine(); }
+    // Console mode, instead of StartEngine: the window shows the buses of
+    // these orvand services and opens no port. Runs once.
+    void StartConsole(const QList<QUrl> &urls);
+    TConsoleSource *Console() const { return FConsole.get(); }
     // What the window shares with the headless service.
     TMonitorCore &Core() { return FCore; }
 
@@ -152,11 +159,17 @@ private:
     bool PasswordAccepted();
     // After a window changed the device list: the tree and the file follow.
     void DeviceListChanged();
+    // Console mode: the buses' list or state changed.
+    void ConsoleListChanged();
+    void ConsoleStatusChanged();
 
     TMonitorState &FState;
     // The settings, log stores, device list and engine; made before any
     // widget reads a setting.
     TMonitorCore FCore;
+    // Console mode only; goes before the core, whose state it fills.
+    std::unique_ptr<TConsoleSource> FConsole;
+    quint8 FOwnProtocol = 0; // this computer's, kept while a bus's shows
     TShellTexts FTexts;
     TMainTicker FTicker;
     QTimer FTimer1;
@@ -183,6 +196,8 @@ private:
     QAction *FDevIdAction = nullptr;
     LedIndicator *FTxLed = nullptr;
     LedIndicator *FRxLed = nullptr;
+    QPushButton *FSearchButton = nullptr;
+    QPushButton *FNewButton = nullptr;
     QPushButton *FDeleteButton = nullptr;
     QPushButton *FPropertyButton = nullptr;
     QLineEdit *FTreeData = nullptr;
