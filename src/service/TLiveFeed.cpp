@@ -202,9 +202,12 @@ void TLiveFeed::Broadcast(const QByteArray &message)
 
 void TLiveFeed::Write(QTcpSocket *socket, const QByteArray &message)
 {
-    socket->write(message);
-    if (socket->bytesToWrite() <= kMaxPendingBytes)
+    // Judged by what is still waiting from before, so that one large
+    // message (a snapshot of a full bus) never drops a client that reads.
+    if (socket->bytesToWrite() <= FMaxPendingBytes) {
+        socket->write(message);
         return;
+    }
     ++FDropped;
     if (FLog)
         FLog(QStringLiteral("HTTP server: live client %1 dropped: it took too little of the stream (%2 bytes waiting)")

@@ -24,7 +24,7 @@ struct TEventRec;
 // changed device list sends a new snapshot to everyone.
 //
 // Writing never waits for a client: what a client does not take piles up
-// in its socket, and one with more than kMaxPendingBytes pending is dropped
+// in its socket, and one with more than MaxPendingBytes pending is dropped
 // (it reconnects and starts again from a snapshot), so a slow console never
 // slows the engine. Nothing is built while nobody listens.
 class TLiveFeed : public QObject
@@ -35,7 +35,7 @@ public:
     static constexpr int kTickMs = 200;
     static constexpr int kKeepAliveMs = 10000;
     static constexpr int kMaxClients = 16;
-    static constexpr qint64 kMaxPendingBytes = 4 << 20;
+    static constexpr qint64 kDefaultMaxPendingBytes = 4 << 20;
 
     TLiveFeed(const THttpData &data, THttpConnectionGuard &guard, TServiceLog log, QObject *parent = nullptr);
     ~TLiveFeed() override;
@@ -49,6 +49,7 @@ public:
     // Sends what changed since the last tick; the timer calls it.
     void Tick();
 
+    void SetMaxPendingBytes(qint64 bytes) { FMaxPendingBytes = bytes; }
     int ClientCount() const;
     quint64 DroppedTotal() const { return FDropped; }
 
@@ -74,4 +75,5 @@ private:
     QTimer FTimer;
     QElapsedTimer FSinceWrite;
     quint64 FDropped = 0;
+    qint64 FMaxPendingBytes = kDefaultMaxPendingBytes;
 };

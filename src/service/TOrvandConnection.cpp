@@ -34,8 +34,14 @@ QUrl TOrvandConnection::ParseUrl(const QString &text, QString *error)
         why = QStringLiteral("no host");
     else if (url.hasQuery() || url.hasFragment())
         why = QStringLiteral("a query or fragment has no place in it");
-    if (why.isEmpty())
-        return url.adjusted(QUrl::StripTrailingSlash);
+    if (why.isEmpty()) {
+        QUrl kept = url;
+        QString path = url.path();
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        kept.setPath(path);
+        return kept;
+    }
     if (error != nullptr)
         *error = QStringLiteral("\"%1\": %2").arg(text.trimmed(), why);
     return {};
@@ -135,7 +141,8 @@ void TOrvandConnection::Stop()
         QNetworkReply *reply = FReply;
         FReply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        if (reply->isRunning())
+            reply->abort();
         reply->deleteLater();
     }
     FPhase = TPhase::Stopped;
@@ -271,7 +278,8 @@ void TOrvandConnection::Fail(const QString &why)
         QNetworkReply *reply = FReply;
         FReply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        if (reply->isRunning())
+            reply->abort();
         reply->deleteLater();
     }
     FWatchTimer.stop();
