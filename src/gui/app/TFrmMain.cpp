@@ -803,7 +803,10 @@ void TFrmMain::EnglishClick()
 void TFrmMain::SoftwareParaClick()
 {
     TFrmSoftwarePara::TActions actions{
-        [this] { FCore.OpenPort(); },
+        [this] {
+            if (FConsole == nullptr) // a console opens no port until it starts as a monitor
+                FCore.OpenPort();
+        },
         [this] { SetProtocolLayout(); },
         [this](const QString &text) { ShowError(text); },
     };
