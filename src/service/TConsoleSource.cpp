@@ -32,6 +32,8 @@ TConsoleSource::TConsoleSource(TMonitorState &state, const QList<QUrl> &urls, QO
 
 TConsoleSource::~TConsoleSource()
 {
+    // Whoever listened may be going too.
+    blockSignals(true);
     Stop();
 }
 
@@ -97,11 +99,13 @@ QString TConsoleSource::StatusText() const
                          ? QStringLiteral("connecting to orvand at %1").arg(bus.Link->HostText())
                          : QStringLiteral("%1; trying again").arg(bus.Link->Problem()));
             break;
-        default:
-            down << (bus.Link->Problem().isEmpty() ? QStringLiteral("orvand at %1 stopped").arg(bus.Link->HostText())
-                                                   : QStringLiteral("%1; trying again in %2 s")
-                                                         .arg(bus.Link->Problem())
-                                                         .arg((bus.Link->RetryDelayMs() + 999) / 1000));
+        case TOrvandConnection::TPhase::Stopped:
+            down << bus.Link->Problem();
+            break;
+        case TOrvandConnection::TPhase::Down:
+            down << QStringLiteral("%1; trying again in %2 s")
+                        .arg(bus.Link->Problem())
+                        .arg((bus.Link->RetryDelayMs() + 999) / 1000);
         }
     }
     QStringList parts;

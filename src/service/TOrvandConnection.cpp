@@ -130,6 +130,7 @@ void TOrvandConnection::Start()
     if (FPhase != TPhase::Stopped)
         return;
     FRetryMs = 0;
+    FProblem.clear();
     Open();
 }
 
@@ -145,7 +146,11 @@ void TOrvandConnection::Stop()
             reply->abort();
         reply->deleteLater();
     }
+    if (FPhase == TPhase::Stopped)
+        return;
     FPhase = TPhase::Stopped;
+    FProblem = QStringLiteral("orvand at %1 is not asked").arg(HostText());
+    emit phaseChanged(FPhase);
 }
 
 void TOrvandConnection::Open()
@@ -153,7 +158,7 @@ void TOrvandConnection::Open()
     if (const QString refused = CredentialsRefused(); !refused.isEmpty()) {
         // Not tried again: waiting does not make the URL safe.
         FProblem = refused;
-        FPhase = TPhase::Down;
+        FPhase = TPhase::Stopped;
         emit phaseChanged(FPhase);
         return;
     }

@@ -78,6 +78,7 @@ public:
     QNetworkAccessManager &Network() { return FNetwork; }
 
     void Start();
+    // Ends the stream and any try to come; phaseChanged says so.
     void Stop();
 
     TPhase Phase() const { return FPhase; }

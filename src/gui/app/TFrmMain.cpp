@@ -245,13 +245,13 @@ void TFrmMain::BuildToolBar()
     ledLayout->addSpacing(4);
     ledLayout->addWidget(rx);
     ledLayout->addWidget(FRxLed);
-    bar->addWidget(leds);
+    FPortActions << bar->addWidget(leds);
 
     FComButton = new QPushButton(bar);
     FComButton->setObjectName(QStringLiteral("btnCom"));
     FComButton->setMinimumWidth(96);
     connect(FComButton, &QPushButton::clicked, this, &TFrmMain::btnComClick);
-    bar->addWidget(FComButton);
+    FPortActions << bar->addWidget(FComButton);
 }
 
 QWidget *TFrmMain::BuildDevicePanel()
@@ -582,11 +582,13 @@ void TFrmMain::StartConsole(const QList<QUrl> &urls)
     FConsole = std::make_unique<TConsoleSource>(FState, urls);
     connect(FConsole.get(), &TConsoleSource::listChanged, this, &TFrmMain::ConsoleListChanged);
     connect(FConsole.get(), &TConsoleSource::statusChanged, this, &TFrmMain::ConsoleStatusChanged);
-    // The list is orvand's: nothing here adds to it or edits it.
+    // The list is orvand's: nothing here adds to it or edits it. No port
+    // here, and no frame to light the lamps.
     for (QWidget *control : {static_cast<QWidget *>(FSearchButton), static_cast<QWidget *>(FNewButton),
-                             static_cast<QWidget *>(FDeleteButton), static_cast<QWidget *>(FPropertyButton),
-                             static_cast<QWidget *>(FComButton)})
+                             static_cast<QWidget *>(FDeleteButton), static_cast<QWidget *>(FPropertyButton)})
         control->setVisible(false);
+    for (QAction *action : std::as_const(FPortActions))
+        action->setVisible(false);
     FState.DeviceList = TDeviceList();
     FState.UpsInfo.Reset();
     ConsoleListChanged();

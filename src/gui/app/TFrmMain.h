@@ -191,6 +191,7 @@ private:
     QLabel *FSiteCounts = nullptr;
     TWindowLayout FLayoutAtStart;
     QPushButton *FComButton = nullptr;
+    QList<QAction *> FPortActions; // the port button and the lamps in the toolbar
     QLabel *FProtocolLabel = nullptr;
     QLabel *FDevIdLabel = nullptr;
     QAction *FDevIdAction = nullptr;

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -72,7 +73,8 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
     Open();
     Window->StartConsole({hallA.Url(), hallB.Url()});
     EXPECT_EQ(Window->Engine(), nullptr) << "a console opens no port";
-    EXPECT_TRUE(Find<QPushButton>("btnCom")->isHidden());
+    Window->show();
+    EXPECT_FALSE(Find<QPushButton>("btnCom")->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return AllUnitsOnline(4); }, 30000)) << StatusText().toStdString();
 
     ASSERT_EQ(Tree()->topLevelItemCount(), 2);
@@ -89,7 +91,12 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
     }
     Window->StatusPass();
     EXPECT_TRUE(StatusText().contains(hallA.Host()) && StatusText().contains(hallB.Host())) << StatusText().toStdString();
-    EXPECT_TRUE(Find<QLabel>("StatusCounts")->text().contains(QLatin1String("4"))) << Find<QLabel>("StatusCounts")->text().toStdString();
+    // The counts by condition cover the units of both buses.
+    int counted = 0;
+    const QString counts = Find<QLabel>("StatusCounts")->text();
+    for (const QRegularExpressionMatch &match : QRegularExpression(QStringLiteral("(\\d+) [a-z]")).globalMatch(counts))
+        counted += match.captured(1).toInt();
+    EXPECT_EQ(counted, 4) << counts.toStdString();
 
     // A click on B-02 shows its own address on its bus.
     Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(1));
