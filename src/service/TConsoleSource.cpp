@@ -26,6 +26,10 @@ TConsoleSource::TConsoleSource(TMonitorState &state, const QList<QUrl> &urls, QO
         connect(link, &TOrvandConnection::eventReceived, this,
                 [this, index](const QJsonObject &event) { emit eventReceived(index, event); });
         connect(link, &TOrvandConnection::phaseChanged, this, [this, index] { OnPhase(index); });
+        connect(link, &TOrvandConnection::frameReceived, this,
+                [this, index](bool sent, const QDateTime &time, const QByteArray &bytes) {
+                    emit frameReceived(index, sent, time, bytes);
+                });
         FBuses.push_back(std::move(bus));
     }
 }
@@ -41,6 +45,12 @@ void TConsoleSource::Start()
 {
     for (TBus &bus : FBuses)
         bus.Link->Start();
+}
+
+void TConsoleSource::SetFrames(bool frames)
+{
+    for (TBus &bus : FBuses)
+        bus.Link->SetFrames(frames);
 }
 
 void TConsoleSource::Stop()

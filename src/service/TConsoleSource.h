@@ -49,6 +49,8 @@ public:
 
     void Start();
     void Stop();
+    // Every bus's stream brings its frames too, or no longer.
+    void SetFrames(bool frames);
 
     int BusCount() const { return static_cast<int>(FBuses.size()); }
     TOrvandConnection &Connection(int bus) { return *FBuses.at(static_cast<std::size_t>(bus)).Link; }
@@ -72,6 +74,7 @@ signals:
     // A live bus or one going down or coming back.
     void statusChanged();
     void eventReceived(int bus, const QJsonObject &event);
+    void frameReceived(int bus, bool sent, const QDateTime &time, const QByteArray &bytes);
 
 private:
     struct TBus {

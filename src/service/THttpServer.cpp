@@ -61,6 +61,11 @@ void THttpServer::NoteEvent(const TEventRec &rec)
     FLive->Event(rec);
 }
 
+void THttpServer::NoteFrame(bool sent, const QByteArray &bytes)
+{
+    FLive->Frame(sent, bytes);
+}
+
 bool THttpServer::Listen(const QList<TListenAddress> &addresses, QStringList *problems)
 {
     bool any = false;
@@ -108,7 +113,8 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         return true;
     }
     if (request.method() == QHttpServerRequest::Method::Get && request.url().path() == QLatin1String("/api/live")) {
-        if (!FLive->Add(socket))
+        const bool frames = request.query().queryItemValue(QStringLiteral("frames")) == QLatin1String("1");
+        if (!FLive->Add(socket, frames))
             Send(request, socket, TextReply(TStatus::ServiceUnavailable, "Too many live clients"));
         return true;
     }

@@ -55,6 +55,8 @@ public:
 
     // A record just appended to the event log, for the live stream.
     void NoteEvent(const TEventRec &rec);
+    // A frame sent or received on the bus, for the live clients that asked.
+    void NoteFrame(bool sent, const QByteArray &bytes);
     TLiveFeed &Live() { return *FLive; }
 
     // Listens on every address; those that cannot be bound add a problem.

@@ -12,6 +12,7 @@
 #include "service/NutVariables.h"
 #include "service/THttpConnectionGuard.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -61,12 +62,12 @@ QByteArray TLiveFeed::Message(const char *event, const QByteArray &json)
 
 int TLiveFeed::ClientCount() const
 {
-    return static_cast<int>(std::count_if(FClients.begin(), FClients.end(), [](const auto &socket) {
-        return !socket.isNull() && socket->state() == QAbstractSocket::ConnectedState;
+    return static_cast<int>(std::count_if(FClients.begin(), FClients.end(), [](const TClient &client) {
+        return !client.Socket.isNull() && client.Socket->state() == QAbstractSocket::ConnectedState;
     }));
 }
 
-bool TLiveFeed::Add(QTcpSocket *socket)
+bool TLiveFeed::Add(QTcpSocket *socket, bool frames)
 {
     Forget();
     if (ClientCount() >= kMaxClients)
@@ -76,7 +77,7 @@ bool TLiveFeed::Add(QTcpSocket *socket)
     // of the new one and the changes all hear next start from one picture.
     if (!FClients.empty())
         Tick();
-    FClients.emplace_back(socket);
+    FClients.push_back({socket, frames});
     Write(socket, kHead + Message("snapshot", Snapshot()));
     FTimer.start();
     FSinceWrite.start();
@@ -91,6 +92,19 @@ void TLiveFeed::Event(const TEventRec &rec)
     const QJsonObject event = EventJsonObject(rec, FData.DeviceList);
     if (!event.isEmpty())
         Broadcast(Message("event", Compact(event)));
+}
+
+void TLiveFeed::Frame(bool sent, const QByteArray &bytes)
+{
+    if (std::none_of(FClients.begin(), FClients.end(), [](const TClient &client) { return client.Frames; }))
+        return;
+    Forget();
+    const QJsonObject frame{
+        {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {"dir", sent ? QStringLiteral("tx") : QStringLiteral("rx")},
+        {"hex", QString::fromLatin1(bytes.toHex(' '))},
+    };
+    Broadcast(Message("frame", Compact(frame)), true);
 }
 
 void TLiveFeed::Tick()
@@ -190,14 +204,15 @@ QByteArray TLiveFeed::ListKey() const
     return key;
 }
 
-void TLiveFeed::Broadcast(const QByteArray &message)
+void TLiveFeed::Broadcast(const QByteArray &message, bool framesOnly)
 {
     // Copied: a dropped client leaves the list while it is walked.
-    const std::vector<QPointer<QTcpSocket>> clients = FClients;
-    for (const QPointer<QTcpSocket> &socket : clients)
-        if (!socket.isNull())
-            Write(socket.data(), message);
-    FSinceWrite.start();
+    const std::vector<TClient> clients = FClients;
+    for (const TClient &client : clients)
+        if (!client.Socket.isNull() && (client.Frames || !framesOnly))
+            Write(client.Socket.data(), message);
+    if (!framesOnly)
+        FSinceWrite.start();
 }
 
 void TLiveFeed::Write(QTcpSocket *socket, const QByteArray &message)
@@ -219,7 +234,7 @@ void TLiveFeed::Write(QTcpSocket *socket, const QByteArray &message)
 
 void TLiveFeed::Forget()
 {
-    std::erase_if(FClients, [](const QPointer<QTcpSocket> &socket) {
-        return socket.isNull() || socket->state() != QAbstractSocket::ConnectedState;
+    std::erase_if(FClients, [](const TClient &client) {
+        return client.Socket.isNull() || client.Socket->state() != QAbstractSocket::ConnectedState;
     });
 }

@@ -21,7 +21,9 @@ struct TEventRec;
 // listed unit on connect, then a "unit" message for each unit whose record
 // changed, a "bus" message when the bus's own figures changed (both looked
 // at every kTickMs) and an "event" message for each new event record. A
-// changed device list sends a new snapshot to everyone.
+// changed device list sends a new snapshot to everyone. A client that
+// asked for them (?frames=1) also gets a "frame" message for every frame
+// sent or received on the bus, for a console's Trace window.
 //
 // Writing never waits for a client: what a client does not take piles up
 // in its socket, and one with more than MaxPendingBytes pending is dropped
@@ -43,9 +45,12 @@ public:
     // Answers the request of the socket with the stream's head and the
     // snapshot and keeps it as a client; false, with nothing written, when
     // kMaxClients listen already.
-    bool Add(QTcpSocket *socket);
+    bool Add(QTcpSocket *socket, bool frames = false);
     // A record just appended to the event log.
     void Event(const TEventRec &rec);
+    // A frame just sent on the bus (or a block received), for the clients
+    // that asked for frames.
+    void Frame(bool sent, const QByteArray &bytes);
     // Sends what changed since the last tick; the timer calls it.
     void Tick();
 
@@ -61,14 +66,18 @@ private:
     QByteArray Snapshot();
     // Address and name of every listed unit: a change means a new snapshot.
     QByteArray ListKey() const;
-    void Broadcast(const QByteArray &message);
+    void Broadcast(const QByteArray &message, bool framesOnly = false);
     void Write(QTcpSocket *socket, const QByteArray &message);
     void Forget();
 
     const THttpData &FData;
     THttpConnectionGuard &FGuard;
     TServiceLog FLog;
-    std::vector<QPointer<QTcpSocket>> FClients;
+    struct TClient {
+        QPointer<QTcpSocket> Socket;
+        bool Frames = false;
+    };
+    std::vector<TClient> FClients;
     std::map<int, QByteArray> FLastUnits;
     QByteArray FLastBus;
     QByteArray FLastList;

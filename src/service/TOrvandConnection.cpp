@@ -125,6 +125,23 @@ QNetworkRequest TOrvandConnection::Request(const QString &path, const QUrlQuery 
     return request;
 }
 
+void TOrvandConnection::SetFrames(bool frames)
+{
+    if (frames == FFrames)
+        return;
+    FFrames = frames;
+    if (FReply == nullptr)
+        return; // the next try asks as set
+    QNetworkReply *reply = FReply;
+    FReply = nullptr;
+    reply->disconnect(this);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+    FRetryMs = 0;
+    Open();
+}
+
 void TOrvandConnection::Start()
 {
     if (FPhase != TPhase::Stopped)
@@ -163,17 +180,24 @@ void TOrvandConnection::Open()
         return;
     }
     FParser = TSseParser(FLimits.MaxMessageBytes);
-    QNetworkRequest request = Request(QStringLiteral("/api/live"));
+    QUrlQuery query;
+    if (FFrames)
+        query.addQueryItem(QStringLiteral("frames"), QStringLiteral("1"));
+    QNetworkRequest request = Request(QStringLiteral("/api/live"), query);
     request.setRawHeader("Accept", "text/event-stream");
     FReply = FNetwork.get(request);
     FReply->setReadBufferSize(0);
     connect(FReply, &QNetworkReply::metaDataChanged, this, &TOrvandConnection::OnHead);
     connect(FReply, &QIODevice::readyRead, this, &TOrvandConnection::OnData);
     connect(FReply, &QNetworkReply::finished, this, &TOrvandConnection::OnFinished);
-    FPhase = TPhase::Connecting;
     FSinceOpen.start();
     FSinceData.start();
     FWatchTimer.start();
+    // Asked anew for frames or none while live: the units stay shown until
+    // the new snapshot replaces them (or the stream fails).
+    if (FPhase == TPhase::Live)
+        return;
+    FPhase = TPhase::Connecting;
     emit phaseChanged(FPhase);
 }
 
@@ -250,6 +274,11 @@ void TOrvandConnection::Handle(const TSseParser::TMessage &message)
         emit busReceived(object);
     } else if (message.Event == "event") {
         emit eventReceived(object);
+    } else if (message.Event == "frame") {
+        const QByteArray bytes = QByteArray::fromHex(object.value(QLatin1String("hex")).toString().toLatin1());
+        emit frameReceived(object.value(QLatin1String("dir")).toString() == QLatin1String("tx"),
+                           QDateTime::fromString(object.value(QLatin1String("time")).toString(), Qt::ISODateWithMs),
+                           bytes);
     }
     // Kinds of a later orvand are passed over.
 }

@@ -2,6 +2,7 @@
 
 #include "service/TSseParser.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -77,6 +78,11 @@ public:
     QString CredentialsRefused() const;
     QNetworkAccessManager &Network() { return FNetwork; }
 
+    // Whether the stream brings the frames orvand sends and receives (for a
+    // Trace window); a change while running asks for the stream anew.
+    void SetFrames(bool frames);
+    bool Frames() const { return FFrames; }
+
     void Start();
     // Ends the stream and any try to come; phaseChanged says so.
     void Stop();
@@ -94,6 +100,8 @@ signals:
     void unitReceived(const QJsonObject &unit);
     void busReceived(const QJsonObject &bus);
     void eventReceived(const QJsonObject &event);
+    // A frame orvand sent (sent) or a block it received, with its time (UTC).
+    void frameReceived(bool sent, const QDateTime &time, const QByteArray &bytes);
     // Live, down (with why) or connecting again.
     void phaseChanged(TOrvandConnection::TPhase phase);
 
@@ -120,4 +128,5 @@ private:
     QElapsedTimer FSinceData;
     QElapsedTimer FSinceOpen;
     qint64 FBytes = 0;
+    bool FFrames = false;
 };

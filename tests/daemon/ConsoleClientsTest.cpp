@@ -10,6 +10,7 @@
 #include "support/RawHttpClient.h"
 #include "support/UpsSimProcess.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -242,4 +243,52 @@ TEST(ConsoleClients, TwoOrvandsShowTwoBusesInOneConsole)
     EXPECT_EQ(Shown(state, QStringLiteral("A-01"))->LinkState, kLinkOnline);
     EXPECT_TRUE(console.StatusText().contains(QStringLiteral("orvand at 127.0.0.1:%1").arg(hallB.HttpPort)))
         << console.StatusText().toStdString();
+}
+
+// The console's Trace: while asked for, the stream brings the frames orvand
+// sends and the replies it receives, as they went over the line; the units
+// stay shown while the stream is asked for anew.
+TEST(ConsoleClients, TheTraceShowsTheFramesOrvandSendsAndReceives)
+{
+    Bus bus;
+    ASSERT_TRUE(bus.Start("1", {{1, QStringLiteral("UPS-01")}}));
+    TMonitorState state;
+    TConsoleSource console(state, {bus.Url()});
+    std::vector<std::pair<bool, QByteArray>> frames;
+    QObject::connect(&console, &TConsoleSource::frameReceived,
+                     [&frames](int, bool sent, const QDateTime &, const QByteArray &bytes) { frames.emplace_back(sent, bytes); });
+    console.Start();
+    ASSERT_TRUE(WaitUntil([&] { return AllOnline(state, 1); }, 30000)) << console.StatusText().toStdString();
+    EXPECT_TRUE(frames.empty()) << "no frames unless asked";
+
+    int phaseChanges = 0;
+    QObject::connect(&console.Connection(0), &TOrvandConnection::phaseChanged, [&phaseChanges] { ++phaseChanges; });
+    console.SetFrames(true);
+    auto both = [&] {
+        bool sent = false;
+        bool received = false;
+        for (const auto &[tx, bytes] : frames)
+            (tx ? sent : received) = true;
+        return sent && received;
+    };
+    ASSERT_TRUE(WaitUntil(both, 30000)) << frames.size() << " frames";
+    EXPECT_EQ(phaseChanges, 0) << "the console stayed live";
+    EXPECT_TRUE(AllOnline(state, 1));
+    for (const auto &[tx, bytes] : frames) {
+        // Modbus RTU to and from unit 1: address, function 3 or 4 (or an
+        // exception), and a CRC.
+        ASSERT_GE(bytes.size(), 5) << bytes.toHex(' ').toStdString();
+        EXPECT_EQ(quint8(bytes[0]), 1) << bytes.toHex(' ').toStdString();
+        EXPECT_TRUE((quint8(bytes[1]) & 0x7f) == 3 || (quint8(bytes[1]) & 0x7f) == 4) << bytes.toHex(' ').toStdString();
+        if (tx)
+            EXPECT_EQ(bytes.size(), 8) << "a read request";
+    }
+
+    console.SetFrames(false);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::size_t seen = frames.size();
+        WaitUntil([] { return false; }, 300);
+        return frames.size() == seen;
+    }, 10000)) << "frames stop once nobody asks";
+    EXPECT_TRUE(console.AnyLive());
 }

@@ -435,3 +435,33 @@ TEST_F(THttpServerTest, ALiveClientThatDoesNotReadIsDropped)
     EXPECT_TRUE(Logged.join('\n').contains(QLatin1String("live client 127.0.0.1 dropped"))) << Logged.join('\n').toStdString();
     EXPECT_EQ(HttpGet(Port(), "/api/devices").Status, 200);
 }
+
+// Frames go only to the clients that asked for them.
+TEST_F(THttpServerTest, FramesGoOnlyToLiveClientsThatAskedForThem)
+{
+    RawHttpClient plain;
+    RawHttpClient tracing;
+    ASSERT_TRUE(plain.Connect(Port()));
+    ASSERT_TRUE(tracing.Connect(Port()));
+    plain.Send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+    tracing.Send("GET /api/live?frames=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([this] { return Server.Live().ClientCount() == 2; }));
+    QByteArray plainSeen;
+    QByteArray tracingSeen;
+    ASSERT_FALSE(StreamUntil(plain, plainSeen, "]}\n\n").isEmpty());
+    ASSERT_FALSE(StreamUntil(tracing, tracingSeen, "]}\n\n").isEmpty());
+
+    Server.NoteFrame(true, QByteArray::fromHex("0103753000 0e"));
+    Server.NoteFrame(false, QByteArray::fromHex("01830259c1"));
+    const QByteArray frames = StreamUntil(tracing, tracingSeen, "\"hex\":\"01 83 02 59 c1\"");
+    ASSERT_FALSE(frames.isEmpty()) << tracingSeen.toStdString();
+    EXPECT_TRUE(frames.contains("event: frame\ndata: {\"dir\":\"tx\",\"hex\":\"01 03 75 30 00 0e\""))
+        << frames.toStdString();
+    EXPECT_TRUE(frames.contains("{\"dir\":\"rx\",\"hex\":\"01 83 02 59 c1\""));
+
+    UpsInfo[1].DcVolt = 399.75;
+    Server.Live().Tick();
+    const QByteArray plainAfter = StreamUntil(plain, plainSeen, "399.75");
+    ASSERT_FALSE(plainAfter.isEmpty());
+    EXPECT_FALSE(plainSeen.contains("event: frame"));
+}

@@ -21,6 +21,7 @@
 #include "gui/model/TFrmRealTimeView.h"
 #include "gui/model/TFrmSiteOverview.h"
 #include "gui/protocol/TFrmCom.h"
+#include "gui/protocol/TFrmConsoleTrace.h"
 #include "gui/widgets/CaptionApplier.h"
 #include "gui/widgets/ConditionColours.h"
 #include "gui/widgets/GuardedApplication.h"
@@ -827,6 +828,14 @@ void TFrmMain::AboutClick()
 
 void TFrmMain::ShowTraceWindow()
 {
+    if (FConsole != nullptr) {
+        if (FConsoleTrace == nullptr)
+            FConsoleTrace = std::make_unique<TFrmConsoleTrace>(*FConsole);
+        FConsoleTrace->show();
+        FConsoleTrace->raise();
+        FConsoleTrace->activateWindow();
+        return;
+    }
     if (Engine() == nullptr)
         return;
     if (FTrace == nullptr)
@@ -840,6 +849,8 @@ void TFrmMain::HideTraceWindow()
 {
     if (FTrace != nullptr)
         FTrace->hide();
+    if (FConsoleTrace != nullptr)
+        FConsoleTrace->hide();
 }
 
 void TFrmMain::CloseWithoutQuestion()

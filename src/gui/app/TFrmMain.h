@@ -29,6 +29,7 @@ class TDataLog;
 class TEventLog;
 class TConsoleSource;
 class TFrmCom;
+class TFrmConsoleTrace;
 class TFrmDeviceTree;
 class TFrmRealTimeView;
 class TFrmSiteOverview;
@@ -117,6 +118,8 @@ public:
     void ShowTraceWindow();
     void HideTraceWindow();
     TFrmCom *TraceWindow() const { return FTrace.get(); }
+    // The console's read-only Trace window; null until first shown.
+    TFrmConsoleTrace *ConsoleTraceWindow() const { return FConsoleTrace.get(); }
 
     // Closes without asking, for a logout or a service manager stopping
     // the program.
@@ -179,6 +182,7 @@ private:
     TFrmUserSet *FUserSet = nullptr;   // the user settings window, for the whole run
     // A view on the engine, so it goes before the core.
     std::unique_ptr<TFrmCom> FTrace;
+    std::unique_ptr<TFrmConsoleTrace> FConsoleTrace;
     QString FVersionText;
 
     TFrmDeviceTree *FTree = nullptr;

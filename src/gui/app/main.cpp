@@ -147,6 +147,7 @@ int main(int argc, char **argv)
     });
 
     window.StartEngine();
+    services.WatchEngine();
     if (terminated)
         return end(0);
 

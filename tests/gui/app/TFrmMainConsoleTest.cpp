@@ -4,6 +4,7 @@
 #include "gui/app/MainWindowFixture.h"
 
 #include "gui/model/TFrmDeviceTree.h"
+#include "gui/protocol/TFrmConsoleTrace.h"
 #include "model/DeviceNodeLook.h"
 #include "service/TConsoleSource.h"
 #include "support/DaemonProcess.h"
@@ -12,6 +13,7 @@
 #include "support/UpsSimProcess.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -104,6 +106,17 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
     Window->RefreshView();
     EXPECT_EQ(State.UpsInfo[State.Selection.FSelDevAddr].Addr, 2);
     EXPECT_NE(State.Selection.FSelDevAddr, 2) << "bus A's unit 2 holds that place";
+
+    // The Trace shows, read-only, what both orvands send and receive.
+    Window->ShowTraceWindow();
+    auto *trace = Window->ConsoleTraceWindow()->findChild<QPlainTextEdit *>(QStringLiteral("memConsoleTrace"));
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->isReadOnly());
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString text = trace->toPlainText();
+        return text.contains(hallA.Host() + QStringLiteral(" TX 01 0")) && text.contains(hallB.Host() + QStringLiteral(" RX 0"));
+    }, 30000)) << trace->toPlainText().left(400).toStdString();
+    Window->HideTraceWindow();
 
     hallB.Daemon.Signal(SIGKILL);
     ASSERT_TRUE(WaitUntil([&] {
