@@ -11,8 +11,9 @@
 //     client, or the client and its model alone with --no-window) as a share
 //     of one core, and orvand's over the same time;
 //   - the bus: polled frames per second from orvand's counters;
-//   - from a unit's state change in the simulator to the console showing it:
-//     one change every 5 s, median and worst (the bus's round bounds it).
+//   - from a unit's mains failing in the simulator to the console showing its
+//     new state: one failure every 5 s, median and worst (the bus's round
+//     bounds it: orvand must first read the unit).
 #include "app/TAppPaths.h"
 #include "app/TMonitorState.h"
 #include "gui/app/TFrmMain.h"
@@ -22,7 +23,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -58,12 +61,20 @@ double ProcessCpuSeconds(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Runs the event loop (without spinning) until done() holds, checked every
+// 100 ms, or timeoutMs has passed.
 void Run(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(100);
+    if (!done())
+        loop.exec();
 }
 
 quint16 FreePort()
@@ -171,24 +182,31 @@ int main(int argc, char **argv)
     }
     std::printf("all %d units online in the console after %.1f s\n", units, startClock.elapsed() / 1000.0);
 
-    // A state change every 5 s, alternating between mains failing and
-    // coming back, each on another unit; each is timed until the console
-    // shows the unit's new state.
+    // Every 5 s the mains of another unit fail; each failure is timed until
+    // the console shows the unit's new state, and the mains come back then.
     struct TChange {
         int Position;
         int Before;
         QElapsedTimer Since;
+        qint64 EventMs = -1; // when orvand's state event for it came
     };
     std::vector<TChange> pending;
     std::vector<qint64> delays;
+    std::vector<qint64> afterEvent;
+    QObject::connect(&console, &TConsoleSource::eventReceived, [&](int, const QJsonObject &event) {
+        for (TChange &change : pending)
+            if (change.EventMs < 0 && event.value("kind").toInt() == 1
+                && event.value("address").toInt() == state.DeviceList.At(change.Position)->Addr)
+                change.EventMs = change.Since.elapsed();
+    });
     int changed = 0;
     QTimer changes;
     QObject::connect(&changes, &QTimer::timeout, [&] {
-        const int position = ((changed / 2) * 37) % units + 1; // fails, then comes back
+        const int position = (changed * 37) % units + 1;
         TChange change{position, state.UpsInfo[state.DeviceList.At(position)->Addr].State, {}};
         change.Since.start();
         pending.push_back(change);
-        sim.write(QStringLiteral("%1:mains=%2\n").arg(position).arg(changed % 2 == 0 ? 0 : 220).toLatin1());
+        sim.write(QStringLiteral("%1:mains=0\n").arg(position).toLatin1());
         ++changed;
     });
     QTimer watch;
@@ -197,6 +215,9 @@ int main(int argc, char **argv)
             if (state.UpsInfo[state.DeviceList.At(change.Position)->Addr].State == change.Before)
                 return false;
             delays.push_back(change.Since.elapsed());
+            if (change.EventMs >= 0)
+                afterEvent.push_back(change.Since.elapsed() - change.EventMs);
+            sim.write(QStringLiteral("%1:mains=220\n").arg(change.Position).toLatin1());
             return true;
         });
     });
@@ -208,7 +229,7 @@ int main(int argc, char **argv)
     QElapsedTimer measured;
     measured.start();
     changes.start(5000);
-    Run([&] { return measured.elapsed() >= seconds * 1000LL; }, seconds * 1000 + 1000);
+    Run([] { return false; }, seconds * 1000);
     changes.stop();
     const double elapsed = measured.elapsed() / 1000.0;
     const double bytes = double(console.Connection(0).BytesReceived() - bytes0);
@@ -225,6 +246,11 @@ int main(int argc, char **argv)
         std::printf("state change in the simulator to the console: median %lld ms, worst %lld ms (%zu of %d changes)\n",
                     static_cast<long long>(delays[delays.size() / 2]), static_cast<long long>(delays.back()),
                     delays.size(), changed);
+    std::sort(afterEvent.begin(), afterEvent.end());
+    if (!afterEvent.empty())
+        std::printf("orvand's state event to the console showing the state: median %lld ms, worst %lld ms (%zu)\n",
+                    static_cast<long long>(afterEvent[afterEvent.size() / 2]),
+                    static_cast<long long>(afterEvent.back()), afterEvent.size());
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
         std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -132,14 +132,21 @@ void TOrvandConnection::SetFrames(bool frames)
     FFrames = frames;
     if (FReply == nullptr)
         return; // the next try asks as set
+    DropReply();
+    FRetryMs = 0;
+    Open();
+}
+
+void TOrvandConnection::DropReply()
+{
+    if (FReply == nullptr)
+        return;
     QNetworkReply *reply = FReply;
     FReply = nullptr;
     reply->disconnect(this);
     if (reply->isRunning())
         reply->abort();
     reply->deleteLater();
-    FRetryMs = 0;
-    Open();
 }
 
 void TOrvandConnection::Start()
@@ -155,14 +162,7 @@ void TOrvandConnection::Stop()
 {
     FRetryTimer.stop();
     FWatchTimer.stop();
-    if (FReply != nullptr) {
-        QNetworkReply *reply = FReply;
-        FReply = nullptr;
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    DropReply();
     if (FPhase == TPhase::Stopped)
         return;
     FPhase = TPhase::Stopped;
@@ -308,14 +308,7 @@ void TOrvandConnection::CheckStall()
 
 void TOrvandConnection::Fail(const QString &why)
 {
-    if (FReply != nullptr) {
-        QNetworkReply *reply = FReply;
-        FReply = nullptr;
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    DropReply();
     FWatchTimer.stop();
     FParser.Reset();
     FProblem = QStringLiteral("orvand at %1 %2").arg(HostText(), why);

@@ -107,6 +107,8 @@ signals:
 
 private:
     void Open();
+    // Ends the request of the stream, if any, without a word from it.
+    void DropReply();
     void OnHead();
     void OnData();
     void OnFinished();
