@@ -289,6 +289,9 @@ void TOrvandConnection::OnFinished()
         return;
     switch (FReply->error()) {
     case QNetworkReply::NoError: Fail(QStringLiteral("closed the stream")); break;
+    case QNetworkReply::SslHandshakeFailedError:
+        Fail(QStringLiteral("has a certificate this computer does not trust (%1)").arg(FReply->errorString()));
+        break;
     case QNetworkReply::ProtocolFailure:
         Fail(QStringLiteral("does not answer in HTTP (%1)").arg(FReply->errorString()));
         break;
