@@ -89,12 +89,12 @@ bool TConsoleSource::AnyLive() const
     return false;
 }
 
-int TConsoleSource::Protocol() const
+int TConsoleSource::ProtocolOf(int bus) const
 {
-    for (const TBus &bus : FBuses)
-        if (bus.Link->Phase() == TOrvandConnection::TPhase::Live)
-            return bus.Info.value(QLatin1String("protocol")).toInt(-1);
-    return -1;
+    if (bus < 0 || bus >= BusCount())
+        return -1;
+    const int protocol = FBuses[static_cast<std::size_t>(bus)].Info.value(QLatin1String("protocol")).toInt(-1);
+    return protocol >= 0 && protocol <= 3 ? protocol : -1;
 }
 
 QString TConsoleSource::StatusText() const

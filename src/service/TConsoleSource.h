@@ -64,9 +64,8 @@ public:
     QString StatusText() const;
     // Units left out because the buses together list more than one console shows.
     int UnitsLeftOut() const { return FLeftOut; }
-    // The protocol of the first live bus (the real-time view's layout);
-    // -1 while none is live.
-    int Protocol() const;
+    // The protocol of a bus as its orvand last said (0-3); -1 before that.
+    int ProtocolOf(int bus) const;
 
 signals:
     // The device list was made anew: the tree follows.

@@ -473,6 +473,8 @@ void TFrmMain::UpdateCommandStates()
 
 void TFrmMain::RefreshView()
 {
+    if (FConsole != nullptr)
+        FollowConsoleProtocol();
     const quint8 language = FState.Settings.Language;
     const bool opened = PortOpened();
     int selectedPosition = 0;
@@ -608,13 +610,22 @@ void TFrmMain::ConsoleListChanged()
     ConsoleStatusChanged();
 }
 
-void TFrmMain::ConsoleStatusChanged()
+void TFrmMain::FollowConsoleProtocol()
 {
-    const int protocol = FConsole->Protocol();
+    // The real-time view is laid out for the protocol of the shown unit's
+    // bus (buses may speak different ones); before a unit is chosen, the
+    // first bus's.
+    const int bus = std::max(0, FConsole->BusOfPosition(FState.Selection.FSelDevPos));
+    const int protocol = FConsole->ProtocolOf(bus);
     if (protocol >= 0 && protocol != FState.Settings.PortInfo.Protocol) {
         FState.Settings.PortInfo.Protocol = static_cast<quint8>(protocol);
         SetProtocolLayout();
     }
+}
+
+void TFrmMain::ConsoleStatusChanged()
+{
+    FollowConsoleProtocol();
     if (FConsole->BusCount() < 2)
         return;
     const std::vector<TConsoleSource::TBusView> buses = FConsole->Buses();

@@ -165,6 +165,7 @@ private:
     // Console mode: the buses' list or state changed.
     void ConsoleListChanged();
     void ConsoleStatusChanged();
+    void FollowConsoleProtocol();
 
     TMonitorState &FState;
     // The settings, log stores, device list and engine; made before any

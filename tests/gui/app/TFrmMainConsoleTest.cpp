@@ -27,11 +27,13 @@ struct ConsoleBus {
     DaemonProcess Daemon;
     quint16 HttpPort = FreeLoopbackPort();
 
-    bool Start(const std::vector<std::pair<quint8, QString>> &devices)
+    // protocol: as the settings number it (0 YD/T, 2 Modbus).
+    bool Start(const std::vector<std::pair<quint8, QString>> &devices, int protocol = 2)
     {
-        if (!Sim.Start({"--units", "1-2", "--steady"}))
+        if (!Sim.Start({"--units", "1-2", "--steady", "--protocol", protocol == 0 ? "ydt" : "modbus"}))
             return false;
-        Daemon.WriteSettings(Sim.PortPath(), "[Http]\nEnabled=1\nListen=127.0.0.1:" + QByteArray::number(HttpPort) + "\n");
+        Daemon.WriteSettings(Sim.PortPath(), "[Http]\nEnabled=1\nListen=127.0.0.1:" + QByteArray::number(HttpPort) + "\n",
+                             protocol);
         Daemon.WriteDevices(devices);
         return Daemon.Start() && Daemon.WaitForOutput(QStringLiteral("HTTP server listening"));
     }
@@ -68,7 +70,8 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
     ConsoleBus hallA;
     ConsoleBus hallB;
     ASSERT_TRUE(hallA.Start({{1, QStringLiteral("A-01")}, {2, QStringLiteral("A-02")}})) << hallA.Daemon.Output().toStdString();
-    ASSERT_TRUE(hallB.Start({{1, QStringLiteral("B-01")}, {2, QStringLiteral("B-02")}})) << hallB.Daemon.Output().toStdString();
+    // Hall B speaks YD/T.
+    ASSERT_TRUE(hallB.Start({{1, QStringLiteral("B-01")}, {2, QStringLiteral("B-02")}}, 0)) << hallB.Daemon.Output().toStdString();
     // This computer's own list and port are not the console's.
     WriteSettings("[CommPort]\nComName=/dev/nonexistent\n");
     WriteDevices({7});
@@ -100,12 +103,18 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
         counted += match.captured(1).toInt();
     EXPECT_EQ(counted, 4) << counts.toStdString();
 
-    // A click on B-02 shows its own address on its bus.
+    // A click on B-02 shows its own address on its bus, laid out for its
+    // bus's protocol; back on bus A, for Modbus again.
     Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(1));
     Window->Tree()->TreeView1Click(Tree()->topLevelItem(1)->child(1));
     Window->RefreshView();
     EXPECT_EQ(State.UpsInfo[State.Selection.FSelDevAddr].Addr, 2);
     EXPECT_NE(State.Selection.FSelDevAddr, 2) << "bus A's unit 2 holds that place";
+    EXPECT_EQ(State.Settings.PortInfo.Protocol, 0);
+    EXPECT_EQ(Find<QLabel>("lblProtocol")->text(), QStringLiteral("0"));
+    Window->Tree()->TreeView1Click(Tree()->topLevelItem(0)->child(0));
+    Window->RefreshView();
+    EXPECT_EQ(State.Settings.PortInfo.Protocol, 2);
 
     // The Trace shows, read-only, what both orvands send and receive.
     Window->ShowTraceWindow();
@@ -114,7 +123,7 @@ TEST_F(MainWindowConsole, TwoBusesShowUnderTheirOwnNodesAndADeadOneTurnsGrey)
     EXPECT_TRUE(trace->isReadOnly());
     ASSERT_TRUE(WaitUntil([&] {
         const QString text = trace->toPlainText();
-        return text.contains(hallA.Host() + QStringLiteral(" TX 01 0")) && text.contains(hallB.Host() + QStringLiteral(" RX 0"));
+        return text.contains(hallA.Host() + QStringLiteral(" TX 01 0")) && text.contains(hallB.Host() + QStringLiteral(" RX 7E")); // a YD/T reply starts with "~"
     }, 30000)) << trace->toPlainText().left(400).toStdString();
     Window->HideTraceWindow();
 
