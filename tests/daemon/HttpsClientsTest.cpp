@@ -140,6 +140,7 @@ TEST_F(HttpsClients, CurlAndPrometheusReadTheMetricsOnlyWithAUserOverTls)
     const quint16 apiPort = FreeLoopbackPort();
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
+    DiesWithTest(server);
     server.start(prometheus, {"--config.file=" + config.fileName(), "--storage.tsdb.path=" + Scratch.filePath("data"),
                               "--web.listen-address=127.0.0.1:" + QString::number(apiPort), "--log.level=warn"});
     ASSERT_TRUE(server.waitForStarted(10000));
@@ -180,6 +181,7 @@ TEST_F(HttpsClients, OnlyTls12And13AreSpokenAndNoRenegotiation)
     for (const auto &c : cases) {
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
+        DiesWithTest(client);
         client.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"),
                                                  QStringLiteral("127.0.0.1:%1").arg(Port), QLatin1String(c.Version),
                                                  QStringLiteral("-CAfile"), Certificates.CaFile()});
