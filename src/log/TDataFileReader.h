@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/MappedCopy.h"
 #include "log/TDataRec.h"
 
 #include <QFile>
@@ -90,25 +91,24 @@ void TDataFileReader::ReadSorted(It first, It last, Visit visit) const
 {
     static constexpr std::uint8_t kZeros[TDataRec::kSize] = {};
     if (FMapped != nullptr) {
-        // Touching a mapped page the file no longer has would be fatal, so
-        // its length is asked once for the whole batch.
+        // Records past the end as it is now read as zeros; should the file
+        // be cut even while they are copied, they are read the ordinary way.
         const std::uint32_t now = RecordsNow();
-        // Scattered records miss every cache: ask for those a few steps
-        // ahead while this one is decoded, so the waits overlap.
-        constexpr std::ptrdiff_t kAhead = 16;
-        const std::ptrdiff_t count = last - first;
-        for (std::ptrdiff_t i = 0; i < count; ++i) {
-            if (i + kAhead < count && (first + (i + kAhead))->first < now) {
-                const std::uint8_t *ahead = FMapped + std::size_t{(first + (i + kAhead))->first} * TDataRec::kSize;
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + TDataRec::kSize - 1);
-            }
-            const auto &wanted = *(first + i);
-            visit(wanted, wanted.first < now ? FMapped + std::size_t{wanted.first} * TDataRec::kSize : kZeros);
+        std::vector<TMappedPiece> pieces;
+        pieces.reserve(static_cast<std::size_t>(last - first));
+        for (It it = first; it != last; ++it)
+            pieces.push_back({it->first < now ? FMapped + std::size_t{it->first} * TDataRec::kSize : kZeros,
+                              static_cast<std::size_t>(TDataRec::kSize)});
+        std::vector<std::uint8_t> bytes(pieces.size() * TDataRec::kSize);
+        if (CopyMappedPieces(pieces.data(), pieces.size(), bytes.data())) {
+            std::size_t at = 0;
+            for (It it = first; it != last; ++it, at += TDataRec::kSize)
+                visit(*it, bytes.data() + at);
+            return;
         }
-        return;
     }
-    // Without a mapping: runs of neighbouring records one read each.
+    // Without a mapping (or cut under the copy): runs of neighbouring
+    // records one read each.
     std::vector<std::uint8_t> bytes;
     for (It it = first; it != last;) {
         std::uint32_t run = 1;
