@@ -126,23 +126,27 @@ QByteArray DevicesJson(const THttpData &data)
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+std::optional<QJsonObject> EventJson(const TEventRec &rec, const TDeviceList &devices)
+{
+    const QJsonObject text = BothLanguages([&rec](quint8 language) { return TEventLogModel::EventText(rec, language); });
+    if (text.value("en").toString().isEmpty())
+        return std::nullopt;
+    return QJsonObject{
+        {"time", FormatDateTime(rec.Time)},
+        {"address", rec.Addr},
+        {"name", NameAt(devices, rec.Addr)},
+        {"kind", rec.Kind},
+        {"code", rec.Code},
+        {"flag", rec.Flag},
+        {"text", text},
+    };
+}
+
 QByteArray EventsJson(const std::vector<TEventRec> &records, const TDeviceList &devices, int limit)
 {
     QJsonArray events;
-    for (auto it = records.rbegin(); it != records.rend() && events.size() < limit; ++it) {
-        const TEventRec &rec = *it;
-        const QJsonObject text = BothLanguages([&rec](quint8 language) { return TEventLogModel::EventText(rec, language); });
-        if (text.value("en").toString().isEmpty())
-            continue; // the viewer lists no row for it either
-        events.append(QJsonObject{
-            {"time", FormatDateTime(rec.Time)},
-            {"address", rec.Addr},
-            {"name", NameAt(devices, rec.Addr)},
-            {"kind", rec.Kind},
-            {"code", rec.Code},
-            {"flag", rec.Flag},
-            {"text", text},
-        });
-    }
+    for (auto it = records.rbegin(); it != records.rend() && events.size() < limit; ++it)
+        if (const std::optional<QJsonObject> event = EventJson(*it, devices))
+            events.append(*event);
     return QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact);
 }

@@ -3,6 +3,9 @@
 #include "log/TEventRec.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+
+#include <optional>
 
 #include <vector>
 
@@ -18,3 +21,7 @@ QByteArray DevicesJson(const THttpData &data);
 // (the log, oldest first) that have a text, newest first, with their texts
 // in both languages.
 QByteArray EventsJson(const std::vector<TEventRec> &records, const TDeviceList &devices, int limit);
+
+// One event record as those bodies give it; nothing for a record without
+// a text, which the viewer lists no row for either.
+std::optional<QJsonObject> EventJson(const TEventRec &rec, const TDeviceList &devices);

@@ -82,6 +82,12 @@ void THttpConnectionGuard::CloseAll()
     FSweepTimer.stop();
 }
 
+void THttpConnectionGuard::NoteSending(QTcpSocket *socket)
+{
+    if (TConnection *connection = Find(socket))
+        connection->LastInput.restart();
+}
+
 void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
 {
     TConnection *connection = Find(socket);

@@ -53,6 +53,9 @@ public:
     bool Admit(QTcpSocket *socket);
     // A request of the socket has been answered: its size count starts anew.
     void NoteAnswered(QTcpSocket *socket);
+    // A long reply to the socket goes on and the client takes it: the
+    // connection is not idle, though the client sends nothing.
+    void NoteSending(QTcpSocket *socket);
     // Drops every connection.
     void CloseAll();
 

@@ -1,0 +1,151 @@
+#include "service/LogRanges.h"
+
+#include "log/MonthFiles.h"
+#include "log/TDataRec.h"
+#include "model/TDeviceNode.h"
+#include "service/DeviceJson.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <cstring>
+#include <memory>
+
+namespace LogRanges {
+
+namespace {
+
+constexpr int kEventsPerBlock = 500;
+
+std::optional<TDateTime> ParseTime(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    if (!time.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            return std::nullopt;
+        time = QDateTime(date, QTime(0, 0));
+    }
+    // The logs keep local time without a zone; a time with one is taken as
+    // the same moment here.
+    return QDateTimeToDateTime(time.toLocalTime());
+}
+
+bool InRange(const TRange &range, TDateTime time, int addr)
+{
+    return time >= range.From && time < range.To && (range.Address == 0 || addr == range.Address);
+}
+
+} // namespace
+
+std::optional<TRange> ParseQuery(const QUrlQuery &query, bool address, QString *error)
+{
+    TRange range;
+    const auto fail = [error](const QString &text) {
+        if (error != nullptr)
+            *error = text;
+        return std::nullopt;
+    };
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("from") || key == QLatin1String("to")) {
+            const std::optional<TDateTime> time = ParseTime(value);
+            if (!time)
+                return fail(QStringLiteral("%1 must be a date-time such as 2026-01-05T08:00:00").arg(key));
+            (key == QLatin1String("from") ? range.From : range.To) = *time;
+        } else if (address && key == QLatin1String("address")) {
+            bool ok = false;
+            range.Address = value.toInt(&ok);
+            if (!ok || !TDeviceNode::IsBusAddress(range.Address))
+                return fail(QStringLiteral("address must be a number from 1 to 252"));
+        } else if (key != QLatin1String("limit")) {
+            return fail(QStringLiteral("unknown parameter %1").arg(key));
+        }
+    }
+    return range;
+}
+
+TBlocks DataLogBlocks(const QString &recordDir, const TRange &range)
+{
+    struct TState {
+        QStringList Files;
+        int File = -1;
+        TDataFileReader Reader;
+        std::uint32_t Next = 0;
+        std::vector<std::uint8_t> Block = std::vector<std::uint8_t>(std::size_t{TDataFileReader::kBlockRecords} * TDataRec::kSize);
+    };
+    auto state = std::make_shared<TState>();
+    state->Files = MonthFilesOfPeriod(recordDir, range.From, range.To);
+    return [state, range]() -> std::optional<QByteArray> {
+        TState &s = *state;
+        for (;;) {
+            if (!s.Reader.IsOpen() || s.Next >= s.Reader.Count()) {
+                s.Reader.Close();
+                // A month file that vanished (deleted between the listing
+                // and now) is skipped, as the viewer would find none.
+                do {
+                    if (++s.File >= s.Files.size())
+                        return std::nullopt;
+                } while (!s.Reader.Open(s.Files.at(s.File)));
+                s.Next = 0;
+                continue;
+            }
+            const std::uint32_t count = std::min(TDataFileReader::kBlockRecords, s.Reader.Count() - s.Next);
+            s.Reader.ReadBlock(s.Next, count, s.Block.data());
+            s.Next += count;
+            QByteArray out;
+            out.reserve(static_cast<qsizetype>(count) * TDataRec::kSize);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint8_t *bytes = s.Block.data() + std::size_t{i} * TDataRec::kSize;
+                TDateTime time = 0;
+                std::memcpy(&time, bytes, sizeof time);
+                if (InRange(range, time, bytes[TDataRec::kAddrAt]))
+                    out.append(reinterpret_cast<const char *>(bytes), TDataRec::kSize);
+            }
+            if (!out.isEmpty())
+                return out;
+        }
+    };
+}
+
+TBlocks EventBlocks(std::vector<TEventRec> records, const TDeviceList &devices, const TRange &range)
+{
+    struct TState {
+        std::vector<TEventRec> Records;
+        std::size_t Next = 0;
+        bool Started = false;
+        bool Any = false;
+        bool Done = false;
+    };
+    auto state = std::make_shared<TState>();
+    state->Records = std::move(records);
+    return [state, &devices, range]() -> std::optional<QByteArray> {
+        TState &s = *state;
+        if (s.Done)
+            return std::nullopt;
+        QByteArray out;
+        if (!s.Started) {
+            s.Started = true;
+            out = "{\"events\":[";
+        }
+        for (int taken = 0; s.Next < s.Records.size() && taken < kEventsPerBlock; ++s.Next) {
+            const TEventRec &rec = s.Records[s.Next];
+            if (!InRange(range, rec.Time, rec.Addr))
+                continue;
+            const std::optional<QJsonObject> event = EventJson(rec, devices);
+            if (!event)
+                continue;
+            if (s.Any)
+                out += ',';
+            s.Any = true;
+            out += QJsonDocument(*event).toJson(QJsonDocument::Compact);
+            ++taken;
+        }
+        if (s.Next >= s.Records.size()) {
+            out += "]}";
+            s.Done = true;
+        }
+        return out;
+    };
+}
+
+} // namespace LogRanges

@@ -1,0 +1,55 @@
+#include "service/THttpStream.h"
+
+#include "service/THttpConnectionGuard.h"
+
+#include <QTcpSocket>
+
+void THttpStream::Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard,
+                        bool close)
+{
+    head += "\r\nTransfer-Encoding: chunked\r\n";
+    if (close)
+        head += "Connection: close\r\n";
+    socket->write(head + "\r\n");
+    auto *stream = new THttpStream(socket, std::move(blocks), guard, close);
+    stream->Fill();
+}
+
+THttpStream::THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard, bool close)
+    : QObject(socket), FSocket(socket), FBlocks(std::move(blocks)), FGuard(guard), FClose(close)
+{
+    connect(socket, &QTcpSocket::bytesWritten, this, &THttpStream::Fill);
+}
+
+void THttpStream::Fill()
+{
+    if (FSocket.isNull() || FDone || FSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The client is taking what we send: that is no idle connection.
+    FGuard.NoteSending(FSocket);
+    while (FSocket->bytesToWrite() < kLowWater) {
+        std::optional<QByteArray> block;
+        try {
+            block = FBlocks();
+        } catch (const std::exception &) {
+            // A file that fails under us ends the reply short, without the
+            // last chunk, so the client sees a broken reply, not a short log.
+            FDone = true;
+            FSocket->abort();
+            return;
+        }
+        if (!block) {
+            FDone = true;
+            FSocket->write("0\r\n\r\n");
+            if (FClose)
+                FSocket->disconnectFromHost();
+            deleteLater();
+            return;
+        }
+        if (block->isEmpty())
+            continue;
+        FSocket->write(QByteArray::number(block->size(), 16) + "\r\n");
+        FSocket->write(*block);
+        FSocket->write("\r\n");
+    }
+}

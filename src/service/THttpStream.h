@@ -1,0 +1,38 @@
+#pragma once
+
+#include "service/LogRanges.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+class QTcpSocket;
+class THttpConnectionGuard;
+
+// Sends one reply whose body is made block by block, in HTTP/1.1 chunked
+// encoding: the next block is made only when the client has taken most of
+// what was sent, so a slow client holds at most a block and kLowWater
+// bytes of the server's memory, and a client that takes nothing is closed
+// by the guard as idle. Lives as a child of the socket.
+class THttpStream : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kLowWater = 512 * 1024;
+
+    // Writes `head` (status line and headers, without the blank line that
+    // ends them; Transfer-Encoding is added) and starts sending the blocks.
+    static void Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard,
+                      bool close);
+
+private:
+    THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard, bool close);
+    void Fill();
+
+    QPointer<QTcpSocket> FSocket;
+    LogRanges::TBlocks FBlocks;
+    THttpConnectionGuard &FGuard;
+    bool FClose = false;
+    bool FDone = false;
+};
