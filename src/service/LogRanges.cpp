@@ -71,7 +71,6 @@ TBlocks DataLogBlocks(const QString &recordDir, const TRange &range)
         int File = -1;
         TDataFileReader Reader;
         std::uint32_t Next = 0;
-        std::vector<std::uint8_t> Block = std::vector<std::uint8_t>(std::size_t{TDataFileReader::kBlockRecords} * TDataRec::kSize);
     };
     auto state = std::make_shared<TState>();
     state->Files = MonthFilesOfPeriod(recordDir, range.From, range.To);
@@ -90,17 +89,27 @@ TBlocks DataLogBlocks(const QString &recordDir, const TRange &range)
                 continue;
             }
             const std::uint32_t count = std::min(TDataFileReader::kBlockRecords, s.Reader.Count() - s.Next);
-            s.Reader.ReadBlock(s.Next, count, s.Block.data());
+            QByteArray out(static_cast<qsizetype>(count) * TDataRec::kSize, Qt::Uninitialized);
+            auto *bytes = reinterpret_cast<std::uint8_t *>(out.data());
+            s.Reader.ReadBlock(s.Next, count, bytes);
             s.Next += count;
-            QByteArray out;
-            out.reserve(static_cast<qsizetype>(count) * TDataRec::kSize);
+            // Records are kept where they are, those out of the range are
+            // written over by those after them: a whole month of every
+            // unit moves no byte twice.
+            std::size_t kept = 0;
             for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint8_t *bytes = s.Block.data() + std::size_t{i} * TDataRec::kSize;
+                const std::uint8_t *record = bytes + std::size_t{i} * TDataRec::kSize;
                 TDateTime time = 0;
-                std::memcpy(&time, bytes, sizeof time);
-                if (InRange(range, time, bytes[TDataRec::kAddrAt]))
-                    out.append(reinterpret_cast<const char *>(bytes), TDataRec::kSize);
+                std::memcpy(&time, record, sizeof time);
+                // Address 0 is no unit: the zeros read for records a file
+                // lost under us.
+                if (record[TDataRec::kAddrAt] == 0 || !InRange(range, time, record[TDataRec::kAddrAt]))
+                    continue;
+                if (kept != i)
+                    std::memcpy(bytes + kept * TDataRec::kSize, record, TDataRec::kSize);
+                ++kept;
             }
+            out.truncate(static_cast<qsizetype>(kept * TDataRec::kSize));
             if (!out.isEmpty())
                 return out;
         }

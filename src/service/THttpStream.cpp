@@ -11,6 +11,8 @@ void THttpStream::Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks 
     if (close)
         head += "Connection: close\r\n";
     socket->write(head + "\r\n");
+    // Fewer, larger writes for a reply of a gigabyte.
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
     auto *stream = new THttpStream(socket, std::move(blocks), guard, close);
     stream->Fill();
 }

@@ -19,7 +19,8 @@ class THttpStream : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 kLowWater = 512 * 1024;
+    static constexpr qint64 kLowWater = 2 * 1024 * 1024;
+    static constexpr int kSendBuffer = 4 * 1024 * 1024;
 
     // Writes `head` (status line and headers, without the blank line that
     // ends them; Transfer-Encoding is added) and starts sending the blocks.
