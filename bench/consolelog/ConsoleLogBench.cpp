@@ -4,7 +4,7 @@
 // DataLog2026_01.dat of DIR (a hard link, or written there first with
 // `records` samples of 252 units), with its HTTP side on a loopback port,
 // and then does what a console's data log viewer does to open that month:
-// GET /api/datalog?from=2026-01-01&to=2026-02-01 through TOrvandClient,
+// GET /api/datalog?from=2026-01-01&to=2026-01-31 through TOrvandClient,
 // written into a month file of the console's own, and the data log viewer
 // opened on it (offscreen). Prints the time of each part and of the whole.
 #include "SiteDataLog.h"
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         QElapsedTimer total;
         total.start();
         std::optional<TOrvandReply> reply;
-        client.ReadDataLog(QStringLiteral("2026-01-01"), QStringLiteral("2026-02-01"), 0,
+        client.ReadDataLog(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"), 0,
                            TRecFilter::MonthFilePath(console.path(), 2026, 1),
                            [&](const TOrvandReply &r) { reply = r; });
         WaitFor([&] { return reply.has_value(); }, 600000);

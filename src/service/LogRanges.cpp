@@ -5,7 +5,6 @@
 #include "model/TDeviceNode.h"
 #include "service/DeviceJson.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 
 #include <cstring>
@@ -17,24 +16,7 @@ namespace {
 
 constexpr int kEventsPerBlock = 500;
 
-std::optional<TDateTime> ParseTime(const QString &text)
-{
-    QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    if (!time.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            return std::nullopt;
-        time = QDateTime(date, QTime(0, 0));
-    }
-    // The logs keep local time without a zone; a time with one is taken as
-    // the same moment here.
-    return QDateTimeToDateTime(time.toLocalTime());
-}
 
-bool InRange(const TRange &range, TDateTime time, int addr)
-{
-    return time >= range.From && time < range.To && (range.Address == 0 || addr == range.Address);
-}
 
 } // namespace
 
@@ -48,15 +30,16 @@ std::optional<TRange> ParseQuery(const QUrlQuery &query, bool address, QString *
     };
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (key == QLatin1String("from") || key == QLatin1String("to")) {
-            const std::optional<TDateTime> time = ParseTime(value);
+            const std::optional<TDateTime> time = ParseLogStamp(value, key == QLatin1String("to"));
             if (!time)
-                return fail(QStringLiteral("%1 must be a date-time such as 2026-01-05T08:00:00").arg(key));
+                return fail(QStringLiteral("%1 must be a local date-time such as 2026-01-05T08:00:00, or a date").arg(key));
             (key == QLatin1String("from") ? range.From : range.To) = *time;
         } else if (address && key == QLatin1String("address")) {
             bool ok = false;
-            range.Address = value.toInt(&ok);
-            if (!ok || !TDeviceNode::IsBusAddress(range.Address))
+            const int addr = value.toInt(&ok);
+            if (!ok || !TDeviceNode::IsBusAddress(addr))
                 return fail(QStringLiteral("address must be a number from 1 to 252"));
+            range.Addr = static_cast<quint16>(addr);
         } else if (key != QLatin1String("limit")) {
             return fail(QStringLiteral("unknown parameter %1").arg(key));
         }
@@ -103,7 +86,7 @@ TBlocks DataLogBlocks(const QString &recordDir, const TRange &range)
                 std::memcpy(&time, record, sizeof time);
                 // Address 0 is no unit: the zeros read for records a file
                 // lost under us.
-                if (record[TDataRec::kAddrAt] == 0 || !InRange(range, time, record[TDataRec::kAddrAt]))
+                if (record[TDataRec::kAddrAt] == 0 || !range.Matches(time, record[TDataRec::kAddrAt]))
                     continue;
                 if (kept != i)
                     std::memcpy(bytes + kept * TDataRec::kSize, record, TDataRec::kSize);
@@ -138,7 +121,7 @@ TBlocks EventBlocks(std::vector<TEventRec> records, const TDeviceList &devices, 
         }
         for (int taken = 0; s.Next < s.Records.size() && taken < kEventsPerBlock; ++s.Next) {
             const TEventRec &rec = s.Records[s.Next];
-            if (!InRange(range, rec.Time, rec.Addr))
+            if (!range.Matches(rec.Time, rec.Addr))
                 continue;
             const std::optional<QJsonObject> event = EventJson(rec, devices);
             if (!event)

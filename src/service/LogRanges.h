@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/DateTime.h"
+#include "log/LogPeriod.h"
 #include "log/TDataFileReader.h"
 #include "log/TEventRec.h"
 
@@ -21,17 +22,14 @@ class TDeviceList;
 // blocks, one at a time, so a month of a full bus is never held at once.
 namespace LogRanges {
 
-// [From, To) in the logs' local time, and one unit or all (0).
-struct TRange {
-    TDateTime From = -std::numeric_limits<double>::infinity();
-    TDateTime To = std::numeric_limits<double>::infinity();
-    int Address = 0;
-};
+// [From, To) in the logs' local time, and one unit or all (Addr 0).
+using TRange = TLogPeriod;
 
-// The range a query asks for: from and to as ISO 8601 local date-times
-// ("2026-01-05T00:00:00") or dates, each optional, and, with `address`,
-// a bus address of 1 to 252. Nothing, with `error` set, for a query that
-// says anything else.
+// The range a query asks for: from and to as the log tool takes them
+// (ParseLogStamp: "2026-01-05T08:00:00", or a date, to=2026-01-05 meaning
+// up to the end of that day), each optional, and, with `address`, a bus
+// address of 1 to 252. Nothing, with `error` set, for a query that says
+// anything else.
 std::optional<TRange> ParseQuery(const QUrlQuery &query, bool address, QString *error);
 
 // The next block of a reply, or nothing after the last one.

@@ -137,7 +137,7 @@ TEST_F(ConsoleRequests, TheLogsOfARangeArriveAsTheServiceWroteThem)
         EXPECT_EQ(received[i].InputVolt[0], written[i].InputVolt[0]);
     }
     const TOrvandReply none = Wait([&](TOrvandClient::TDone done) {
-        Client->ReadDataLog(QStringLiteral("2000-01-01"), QStringLiteral("2000-02-01"), 0, copy, std::move(done));
+        Client->ReadDataLog(QStringLiteral("2000-01-01"), QStringLiteral("2000-01-31"), 0, copy, std::move(done));
     });
     EXPECT_TRUE(none.Ok);
     EXPECT_EQ(none.Body.value("records").toInteger(), 0);

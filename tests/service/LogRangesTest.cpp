@@ -48,6 +48,7 @@ TEST(LogRanges, ReadsTheQueryOrSaysWhatIsWrongWithIt)
     } cases[] = {
         {"", true, true},
         {"from=2026-01-05T08:00:00&to=2026-01-06", true, true},
+        {"from=2026-01-05%2008:00&to=2026-01-06T09:30:15", true, true},
         {"address=252", true, true},
         {"address=0", true, false},
         {"address=253", true, false},
@@ -66,8 +67,8 @@ TEST(LogRanges, ReadsTheQueryOrSaysWhatIsWrongWithIt)
     const LogRanges::TRange range =
         *LogRanges::ParseQuery(Query("from=2026-01-05T08:00:00&to=2026-01-06&address=7"), true, nullptr);
     EXPECT_DOUBLE_EQ(range.From, At("2026-01-05T08:00:00"));
-    EXPECT_DOUBLE_EQ(range.To, At("2026-01-06T00:00:00"));
-    EXPECT_EQ(range.Address, 7);
+    EXPECT_DOUBLE_EQ(range.To, At("2026-01-07T00:00:00")) << "a date as the end takes that whole day, as orvan-log does";
+    EXPECT_EQ(range.Addr, 7);
 }
 
 // Two month files, more records than one block: the range crosses the
@@ -98,7 +99,7 @@ TEST(LogRanges, DataLogBlocksHoldTheRecordsOfTheRangeInFileOrder)
     LogRanges::TRange range;
     range.From = At("2026-01-31T23:00:00");
     range.To = At("2026-02-01T01:00:00");
-    range.Address = 2;
+    range.Addr = 2;
     const std::vector<TDataRec> picked = Drain(LogRanges::DataLogBlocks(dir.path(), range));
     ASSERT_EQ(picked.size(), 120u);
     EXPECT_NEAR(picked.front().Time, range.From, 1e-6);
