@@ -100,7 +100,7 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         return false;
     FGuard.NoteAnswered(socket);
     if (FUsers && !FUsers->Allows(HeaderValue(request, "authorization"))) {
-        Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), kChallenge);
+        Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), {{"WWW-Authenticate", kChallenge}});
         return true;
     }
     if (FControl && THttpControl::Handles(request.url().path())) {
@@ -130,20 +130,10 @@ void THttpServer::SendControl(const QHttpServerRequest &request, QTcpSocket *soc
     }
     const THttpControl::TReply reply =
         FControl->Handle(method, request.url().path(), request.body(), socket->peerAddress(), encrypted);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<TStatus>(reply.Status));
-    responder.writeHeader("Content-Type", kJson);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.Body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    THeaders extra;
     if (reply.RetryAfterSeconds > 0)
-        responder.writeHeader("Retry-After", QByteArray::number(reply.RetryAfterSeconds));
-    const bool close = WantsClose(request);
-    if (close)
-        responder.writeHeader("Connection", "close");
-    responder.writeBody(reply.Body);
-    if (close)
-        socket->disconnectFromHost();
+        extra.append({"Retry-After", QByteArray::number(reply.RetryAfterSeconds)});
+    Send(request, socket, {static_cast<TStatus>(reply.Status), kJson, reply.Body}, extra);
 }
 
 bool THttpServer::Stream(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -242,7 +232,7 @@ THttpServer::TReply THttpServer::TextReply(QHttpServerResponder::StatusCode stat
 }
 
 void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
-                       const QByteArray &challenge)
+                       const THeaders &extra)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(reply.Status);
@@ -250,8 +240,8 @@ void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, co
     responder.writeHeader("Content-Length", QByteArray::number(reply.Body.size()));
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeHeader("X-Content-Type-Options", "nosniff");
-    if (!challenge.isEmpty())
-        responder.writeHeader("WWW-Authenticate", challenge);
+    for (const auto &[name, value] : extra)
+        responder.writeHeader(name, value);
     if (reply.ContentType.startsWith("text/html"))
         responder.writeHeader("Content-Security-Policy", kPagePolicy);
     const bool close = WantsClose(request);

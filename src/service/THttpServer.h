@@ -87,9 +87,9 @@ private:
     void SendControl(const QHttpServerRequest &request, QTcpSocket *socket);
     QByteArray Cached(TCachedBody &cache, int key, const std::function<QByteArray()> &build) const;
     static TReply TextReply(QHttpServerResponder::StatusCode status, const char *text);
-    // challenge: the value of a WWW-Authenticate header, when not empty.
-    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
-              const QByteArray &challenge = {});
+    using THeaders = QList<std::pair<QByteArray, QByteArray>>;
+    // extra: headers beside those every reply has.
+    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply, const THeaders &extra = {});
     void Log(const QString &line) const;
 
     THttpData FData;

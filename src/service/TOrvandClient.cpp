@@ -64,7 +64,7 @@ QUrl TOrvandClient::Url(const QString &path, const QList<std::pair<QString, QStr
     return url;
 }
 
-QNetworkReply *TOrvandClient::Get(const QUrl &url)
+QNetworkRequest TOrvandClient::Request(const QUrl &url) const
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(FTimeoutMs);
@@ -75,7 +75,15 @@ QNetworkReply *TOrvandClient::Get(const QUrl &url)
         tls.addCaCertificates(FCaCertificates);
         request.setSslConfiguration(tls);
     }
-    return FNetwork->get(request);
+    return request;
+}
+
+void TOrvandClient::Deliver(QNetworkReply *reply, TDone done)
+{
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        done(Finish(reply, reply->readAll()));
+    });
 }
 
 TOrvandReply TOrvandClient::Finish(QNetworkReply *reply, const QByteArray &body)
@@ -112,21 +120,9 @@ void TOrvandClient::Post(const QString &path, QJsonObject body, const TOrvandLog
     body.insert("user", login.User);
     body.insert("password", login.Password);
     body.insert("operatorPassword", login.OperatorPassword);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(FTimeoutMs);
+    QNetworkRequest request = Request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (!FAuthorization.isEmpty())
-        request.setRawHeader("Authorization", FAuthorization);
-    if (!FCaCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(FCaCertificates);
-        request.setSslConfiguration(tls);
-    }
-    QNetworkReply *reply = FNetwork->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        done(Finish(reply, reply->readAll()));
-    });
+    Deliver(FNetwork->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), std::move(done));
 }
 
 void TOrvandClient::SendCommand(int address, const QString &command, const std::optional<QString> &value,
@@ -147,23 +143,16 @@ void TOrvandClient::WriteParameter(int address, const QString &name, const QStri
 
 void TOrvandClient::ReadParameters(int address, TDone done)
 {
-    QNetworkReply *reply = Get(Url(QStringLiteral("/api/units/%1/parameters").arg(address)));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        done(Finish(reply, reply->readAll()));
-    });
+    Deliver(FNetwork->get(Request(Url(QStringLiteral("/api/units/%1/parameters").arg(address)))), std::move(done));
 }
 
 void TOrvandClient::ReadEvents(const QString &from, const QString &to, TDone done)
 {
     // An open start still has to be a range, not the newest few.
-    QNetworkReply *reply = Get(Url(QStringLiteral("/api/events"),
-                                   {{QStringLiteral("from"), from.isEmpty() ? QStringLiteral("1900-01-01") : from},
-                                    {QStringLiteral("to"), to}}));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        done(Finish(reply, reply->readAll()));
-    });
+    Deliver(FNetwork->get(Request(Url(QStringLiteral("/api/events"),
+                                      {{QStringLiteral("from"), from.isEmpty() ? QStringLiteral("1900-01-01") : from},
+                                       {QStringLiteral("to"), to}}))),
+            std::move(done));
 }
 
 namespace {

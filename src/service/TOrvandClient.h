@@ -14,6 +14,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 // What a console sends with a command or a parameter write: a user of
 // orvand's NUT users file and the operator password of the control windows.
@@ -76,7 +77,9 @@ public:
 
 private:
     QUrl Url(const QString &path, const QList<std::pair<QString, QString>> &query = {}) const;
-    QNetworkReply *Get(const QUrl &url);
+    QNetworkRequest Request(const QUrl &url) const;
+    // Calls done with the outcome once the reply is in.
+    void Deliver(QNetworkReply *reply, TDone done);
     void Post(const QString &path, QJsonObject body, const TOrvandLogin &login, TDone done);
     static TOrvandReply Finish(QNetworkReply *reply, const QByteArray &body);
 
