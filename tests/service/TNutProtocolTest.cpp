@@ -473,6 +473,16 @@ TEST_F(NutParametersFixture, SetVarQueuesTheWindowsWriteOnlyForAValueTheWindowTa
     EXPECT_TRUE(Logged.contains(
         QStringLiteral("NUT: admin@127.0.0.2 set battery.packs to 3 on ups1 (register 40017 = 3)")))
         << Logged.join(QLatin1Char('\n')).toStdString();
+
+    // upsrw -w follows the write itself, not the read-back after it.
+    EXPECT_EQ(Ask(admin, "SET TRACKING ON"), "OK\n");
+    const QByteArray reply = Ask(admin, "SET VAR ups1 battery.packs 4");
+    ASSERT_TRUE(reply.startsWith("OK TRACKING ")) << reply.toStdString();
+    const QByteArray id = reply.mid(12).trimmed();
+    ASSERT_TRUE(State.CmdQueue.TakeNext());
+    State.CmdQueue.NoteAnswered();
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + id), "SUCCESS\n");
+    ASSERT_TRUE(State.CmdQueue.TakeNext()); // the read-back goes out after it
 }
 
 TEST_F(NutParametersFixture, ModelNamesChangeTheChoicesAndTheWritesAsInTheWindow)
