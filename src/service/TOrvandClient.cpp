@@ -82,7 +82,7 @@ void TOrvandClient::Deliver(QNetworkReply *reply, TDone done)
 {
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
-        done(Finish(reply, reply->readAll()));
+        done(Finish(reply, reply->isOpen() ? reply->readAll() : QByteArray()));
     });
 }
 
@@ -99,6 +99,14 @@ TOrvandReply TOrvandClient::Finish(QNetworkReply *reply, const QByteArray &body)
         return out;
     }
     out.Ok = out.Status >= 200 && out.Status < 300;
+    if (out.Ok && !document.isObject()) {
+        // Another server on the port, or a proxy's page: nothing of it is
+        // taken for orvand's answer.
+        out.Ok = false;
+        out.Error = QStringLiteral("BAD-REPLY");
+        out.Message = QStringLiteral("the reply is not orvand's JSON");
+        return out;
+    }
     if (!out.Ok) {
         out.Error = out.Body.value(QLatin1String("error")).toString();
         out.Message = out.Body.value(QLatin1String("message")).toString();

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,3 +183,74 @@ TEST(OrvandClient, SendsNoPasswordInClearToAnotherHost)
 }
 
 } // namespace
+
+namespace {
+
+// A server on 127.0.0.1 that is not orvand: it answers every request with
+// the same bytes, or with nothing at all.
+class WrongServer
+{
+public:
+    explicit WrongServer(QByteArray answer) : FAnswer(std::move(answer))
+    {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = FServer.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (socket->readAll().contains("\r\n\r\n") && !FAnswer.isEmpty()) {
+                    socket->write(FAnswer);
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+    }
+    QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FServer.serverPort())); }
+
+private:
+    QTcpServer FServer;
+    QByteArray FAnswer;
+};
+
+TOrvandReply RunRequest(const std::function<void(TOrvandClient::TDone)> &request)
+{
+    std::optional<TOrvandReply> reply;
+    request([&reply](const TOrvandReply &r) { reply = r; });
+    EXPECT_TRUE(WaitUntil([&] { return reply.has_value(); }, 20000));
+    return reply.value_or(TOrvandReply{});
+}
+
+} // namespace
+
+// An address that answers a web page, bytes that are no records, or nothing:
+// each is a failed request with its reason, and no file is left behind.
+TEST(OrvandClient, TakesNoOtherServersAnswerForOrvands)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("DataLog2026_01.dat"));
+    const QByteArray page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\n\r\n<html>welcome</html>";
+    WrongServer web(page);
+    TOrvandClient client(web.Url());
+    const TOrvandReply events = RunRequest([&](auto done) { client.ReadEvents({}, {}, std::move(done)); });
+    EXPECT_FALSE(events.Ok);
+    EXPECT_EQ(events.Error, QStringLiteral("BAD-REPLY"));
+    const TOrvandReply command = RunRequest([&](auto done) {
+        client.SendCommand(1, QStringLiteral("load.off"), std::nullopt, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                           std::move(done));
+    });
+    EXPECT_EQ(command.Error, QStringLiteral("BAD-REPLY"));
+    const TOrvandReply records = RunRequest([&](auto done) { client.ReadDataLog({}, {}, 0, copy, std::move(done)); });
+    EXPECT_EQ(records.Error, QStringLiteral("BAD-REPLY")) << "20 bytes are no whole record";
+    EXPECT_FALSE(QFile::exists(copy));
+
+    WrongServer chunks("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+    TOrvandClient broken(chunks.Url());
+    EXPECT_EQ(RunRequest([&](auto done) { broken.ReadDataLog({}, {}, 0, copy, std::move(done)); }).Error, QStringLiteral("NETWORK"));
+    EXPECT_FALSE(QFile::exists(copy));
+
+    WrongServer silent{QByteArray()};
+    TOrvandClient stalled(silent.Url());
+    stalled.SetTransferTimeoutMs(300);
+    EXPECT_EQ(RunRequest([&](auto done) { stalled.ReadDataLog({}, {}, 0, copy, std::move(done)); }).Error, QStringLiteral("NETWORK"));
+    EXPECT_EQ(RunRequest([&](auto done) { stalled.ReadEvents({}, {}, std::move(done)); }).Error, QStringLiteral("NETWORK"));
+    EXPECT_FALSE(QFile::exists(copy));
+}
