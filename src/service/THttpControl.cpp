@@ -73,7 +73,12 @@ struct THttpControl::TRequest {
     int Addr = 0;
     QByteArray Peer;
     QJsonObject Body;
-    QString Text(const char *key) const { return Body.value(QLatin1String(key)).toString(); }
+    // A field as text; a number is taken as it was written ("value": 30).
+    QString Text(const char *key) const
+    {
+        const QJsonValue value = Body.value(QLatin1String(key));
+        return value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+    }
     bool Has(const char *key) const { return Body.contains(QLatin1String(key)); }
 };
 

@@ -90,7 +90,7 @@ TEST_F(HttpControlFixture, QueuesACommandOnlyForAUserWithTheRightAndTheOperatorP
         {"lost unit", "/api/units/2/command", With(Login("admin", "s3cret"), test), kLocal, false, 409, "DATA-STALE"},
         {"test of 0 s", "/api/units/1/command", With(Login("admin", "s3cret"), {{"command", "test.battery.start"}, {"value", "0"}}), kLocal, false, 400, "INVALID-VALUE"},
         {"operator password in lower case", "/api/units/1/command", With(Login("admin", "s3cret", "lqw4817"), test), kLocal, false, 403, "OPERATOR-PASSWORD-INVALID"},
-        {"the right over TLS from another host", "/api/units/1/command", With(Login("tester", "t"), test), kOtherHost, true, 202, ""},
+        {"the right over TLS from another host", "/api/units/1/command", With(Login("tester", "t"), {{"command", "test.battery.start"}, {"value", 30}}), kOtherHost, true, 202, ""},
     };
     for (const auto &c : cases) {
         State.CmdQueue = TCommandQueue{};
