@@ -92,12 +92,33 @@ THttpControl::THttpControl(THttpControlData data, TServiceLog log)
 
 bool THttpControl::Handles(const QString &path)
 {
-    return path.startsWith(QLatin1String("/api/units/"));
+    return path.startsWith(QLatin1String("/api/units/")) || path.startsWith(QLatin1String("/api/tickets/"));
+}
+
+THttpControl::TReply THttpControl::Ticket(const QString &number) const
+{
+    bool ok = false;
+    const std::uint32_t ticket = number.toUInt(&ok);
+    const std::optional<TCommandQueue::TOutcome> outcome =
+        ok ? FData.CmdQueue.Outcome(ticket) : std::optional<TCommandQueue::TOutcome>();
+    if (!outcome)
+        return ErrorReply(404, NutErr::kUnknown, QStringLiteral("no such ticket, or too old to be remembered"));
+    const char *word = "FAILED";
+    switch (*outcome) {
+    case TCommandQueue::TOutcome::Waiting:
+    case TCommandQueue::TOutcome::Sent: word = "PENDING"; break;
+    case TCommandQueue::TOutcome::Answered: word = "SUCCESS"; break;
+    case TCommandQueue::TOutcome::Failed: break;
+    }
+    return JsonReply(200, {{"ticket", static_cast<qint64>(ticket)}, {"outcome", QLatin1String(word)}});
 }
 
 THttpControl::TReply THttpControl::Handle(const QByteArray &method, const QString &path, const QByteArray &body,
                                           const QHostAddress &peer, bool encrypted)
 {
+    static const QRegularExpression ticket(QStringLiteral("^/api/tickets/([0-9]{1,10})$"));
+    if (const QRegularExpressionMatch match = ticket.match(path); match.hasMatch())
+        return method == "GET" ? Ticket(match.captured(1)) : ErrorReply(405, kMethodNotAllowed, QStringLiteral("use GET"));
     static const QRegularExpression route(QStringLiteral("^/api/units/([1-9][0-9]{0,2})/(command|parameters)$"));
     const QRegularExpressionMatch match = route.match(path);
     if (!match.hasMatch())

@@ -32,6 +32,8 @@ struct THttpControlData {
 //   POST /api/units/{address}/command     {"command": "test.battery.start", "value": "30", ...}
 //   POST /api/units/{address}/parameters  {"name": "battery.packs", "value": "2", ...}
 //   GET  /api/units/{address}/parameters  the writable parameters, their values and bounds
+//   GET  /api/tickets/{ticket}            what became of a queued write: PENDING, SUCCESS
+//                                         (the unit answered it) or FAILED, as NUT's GET TRACKING
 //
 // Every POST carries "user" and "password" of the NUT users file (instcmds
 // for a command, actions = SET for a parameter) and "operatorPassword", the
@@ -65,6 +67,7 @@ private:
     TReply Command(const TRequest &request);
     TReply WriteParameter(const TRequest &request);
     TReply Parameters(int addr) const;
+    TReply Ticket(const QString &number) const;
     // The login and operator password of a POST: an error reply, or an
     // empty one with the user set.
     TReply Authenticate(const TRequest &request, const QByteArray &peer, const TNutUser *&user);

@@ -154,6 +154,11 @@ void TOrvandClient::ReadParameters(int address, TDone done)
     Deliver(FNetwork->get(Request(Url(QStringLiteral("/api/units/%1/parameters").arg(address)))), std::move(done));
 }
 
+void TOrvandClient::ReadOutcome(qint64 ticket, TDone done)
+{
+    Deliver(FNetwork->get(Request(Url(QStringLiteral("/api/tickets/%1").arg(ticket)))), std::move(done));
+}
+
 void TOrvandClient::ReadEvents(const QString &from, const QString &to, TDone done)
 {
     // An open start still has to be a range, not the newest few.

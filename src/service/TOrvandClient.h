@@ -65,6 +65,9 @@ public:
     void WriteParameter(int address, const QString &name, const QString &value, const TOrvandLogin &login, TDone done);
     // The writable parameters of the unit with their values, choices and bounds.
     void ReadParameters(int address, TDone done);
+    // What became of a command or write by the ticket its reply gave:
+    // Body["outcome"] is PENDING, SUCCESS or FAILED.
+    void ReadOutcome(qint64 ticket, TDone done);
 
     // The events of [from, to) (ISO 8601 local date-times, empty for open
     // ends), oldest first, in Body["events"].

@@ -88,6 +88,12 @@ TEST_F(ConsoleRequests, ABatteryTestAndAParameterWriteReachTheUnitOnlyWithTheRig
     EXPECT_EQ(accepted.Status, 202);
     // Register 20003 (0x4E22) with 30 seconds, as the battery test window writes it.
     EXPECT_TRUE(WaitUntil([&] { return Sim.ErrorOutput().contains("RX 01 06 4E 22 00 1E"); }, 20000));
+    EXPECT_TRUE(WaitUntilSpaced([&] {
+        const TOrvandReply outcome = Wait([&](TOrvandClient::TDone done) {
+            Client->ReadOutcome(accepted.Body.value("ticket").toInteger(), std::move(done));
+        });
+        return outcome.Body.value("outcome") == QLatin1String("SUCCESS");
+    }, 200, 20000)) << "the unit answered the write";
 
     const TOrvandReply outOfRange = Wait([&](TOrvandClient::TDone done) {
         Client->WriteParameter(1, QStringLiteral("battery.packs"), QStringLiteral("9"), admin, std::move(done));

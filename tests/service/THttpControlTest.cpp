@@ -130,9 +130,17 @@ TEST_F(HttpControlFixture, WritesAParameterWithTheWindowsBoundsAndReadsTheBlockB
     const QJsonObject body = QJsonDocument::fromJson(accepted.Body).object();
     EXPECT_EQ(body.value("register").toInt(), 40017);
     EXPECT_EQ(body.value("registerValue").toInt(), 3);
+    const QString ticket = QStringLiteral("/api/tickets/%1").arg(body.value("ticket").toInteger());
+    const auto outcome = [&] {
+        return QJsonDocument::fromJson(Control.Handle("GET", ticket, {}, kLocal, false).Body).object().value("outcome");
+    };
+    EXPECT_EQ(outcome(), "PENDING");
     EXPECT_EQ(State.CmdQueue.TakeNext()->StartReg, 40017u);
     EXPECT_EQ(State.CmdQueue.ParaSetValue.BattGroups, 3);
+    State.CmdQueue.NoteAnswered();
+    EXPECT_EQ(outcome(), "SUCCESS") << "the write, not the read-back after it";
     EXPECT_EQ(State.CmdQueue.TakeNext()->StartReg, 40001u);
+    EXPECT_EQ(ErrorOf(Control.Handle("GET", "/api/tickets/99999", {}, kLocal, false)), "UNKNOWN");
 
     const QJsonObject listed = QJsonDocument::fromJson(Control.Handle("GET", "/api/units/1/parameters", {}, kLocal, false).Body).object();
     const QJsonArray parameters = listed.value("parameters").toArray();
