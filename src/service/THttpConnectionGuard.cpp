@@ -84,8 +84,10 @@ void THttpConnectionGuard::CloseAll()
 
 void THttpConnectionGuard::NoteSending(QTcpSocket *socket)
 {
-    if (TConnection *connection = Find(socket))
+    if (TConnection *connection = Find(socket)) {
         connection->LastInput.restart();
+        connection->Streaming = true;
+    }
 }
 
 void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
@@ -93,7 +95,7 @@ void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
     TConnection *connection = Find(socket);
     if (connection == nullptr)
         return;
-    if (connection->TurnedAway) {
+    if (connection->TurnedAway || connection->Streaming) {
         socket->readAll(); // nothing more of this client reaches the parser
         return;
     }

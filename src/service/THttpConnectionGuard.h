@@ -54,7 +54,8 @@ public:
     // A request of the socket has been answered: its size count starts anew.
     void NoteAnswered(QTcpSocket *socket);
     // A long reply to the socket goes on and the client takes it: the
-    // connection is not idle, though the client sends nothing.
+    // connection is not idle, though the client sends nothing, and takes
+    // no other request before it ends.
     void NoteSending(QTcpSocket *socket);
     // Drops every connection.
     void CloseAll();
@@ -77,6 +78,10 @@ private:
         QElapsedTimer RequestStarted; // valid from a request's first byte until it is answered
         qint64 Unanswered = 0;
         bool TurnedAway = false; // told why and being closed
+        // A long reply goes out and the connection ends with it: what the
+        // client sends meanwhile is dropped, so that no other reply can be
+        // written into the middle of it.
+        bool Streaming = false;
     };
 
     void OnReadyRead(QTcpSocket *socket);

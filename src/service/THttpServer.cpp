@@ -172,7 +172,7 @@ bool THttpServer::Stream(const QHttpServerRequest &request, QTcpSocket *socket)
         Send(request, socket, TextReply(TStatus::InternalServerError, "Internal Server Error"));
         return true;
     }
-    THttpStream::Start(socket, head, std::move(blocks), FGuard, WantsClose(request));
+    THttpStream::Start(socket, head, std::move(blocks), FGuard);
     return true;
 }
 

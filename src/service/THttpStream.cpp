@@ -4,21 +4,20 @@
 
 #include <QTcpSocket>
 
-void THttpStream::Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard,
-                        bool close)
+void THttpStream::Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard)
 {
-    head += "\r\nTransfer-Encoding: chunked\r\n";
-    if (close)
-        head += "Connection: close\r\n";
-    socket->write(head + "\r\n");
+    // The connection ends with the reply: a request sent meanwhile is not
+    // answered (the guard drops it), and the client is told so.
+    head += "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    socket->write(head);
     // Fewer, larger writes for a reply of a gigabyte.
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
-    auto *stream = new THttpStream(socket, std::move(blocks), guard, close);
+    auto *stream = new THttpStream(socket, std::move(blocks), guard);
     stream->Fill();
 }
 
-THttpStream::THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard, bool close)
-    : QObject(socket), FSocket(socket), FBlocks(std::move(blocks)), FGuard(guard), FClose(close)
+THttpStream::THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard)
+    : QObject(socket), FSocket(socket), FBlocks(std::move(blocks)), FGuard(guard)
 {
     connect(socket, &QTcpSocket::bytesWritten, this, &THttpStream::Fill);
 }
@@ -43,8 +42,7 @@ void THttpStream::Fill()
         if (!block) {
             FDone = true;
             FSocket->write("0\r\n\r\n");
-            if (FClose)
-                FSocket->disconnectFromHost();
+            FSocket->disconnectFromHost();
             deleteLater();
             return;
         }

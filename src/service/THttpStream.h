@@ -23,17 +23,16 @@ public:
     static constexpr int kSendBuffer = 4 * 1024 * 1024;
 
     // Writes `head` (status line and headers, without the blank line that
-    // ends them; Transfer-Encoding is added) and starts sending the blocks.
-    static void Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard,
-                      bool close);
+    // ends them; Transfer-Encoding and Connection are added) and starts
+    // sending the blocks; the connection is closed after the last.
+    static void Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks blocks, THttpConnectionGuard &guard);
 
 private:
-    THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard, bool close);
+    THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpConnectionGuard &guard);
     void Fill();
 
     QPointer<QTcpSocket> FSocket;
     LogRanges::TBlocks FBlocks;
     THttpConnectionGuard &FGuard;
-    bool FClose = false;
     bool FDone = false;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -364,14 +365,21 @@ TEST_F(THttpServerTest, TheDataLogOfARangeComesInChunksAndAClientMayLeaveHalfWay
     QTemporaryDir dir;
     TDataLog log(dir.path());
     const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
-    constexpr int kRuns = 12000; // more records than one block reads
-    for (int run = 0; run < kRuns; ++run)
-        for (std::uint8_t addr : {1, 2}) {
-            TDataRec rec;
-            rec.Time = QDateTimeToDateTime(start.addSecs(run * 60));
-            rec.Addr = addr;
-            ASSERT_TRUE(log.AppendRecord(rec));
-        }
+    // More than the socket takes at once (4 MiB) and than one block reads.
+    constexpr int kRuns = 40000;
+    {
+        QFile month(log.MonthFilePath(QDateTimeToDateTime(start)));
+        ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+        QByteArray bytes(qsizetype{2 * kRuns} * TDataRec::kSize, '\0');
+        for (int run = 0; run < kRuns; ++run)
+            for (std::uint8_t addr : {1, 2}) {
+                TDataRec rec;
+                rec.Time = QDateTimeToDateTime(start.addSecs(run * 60));
+                rec.Addr = addr;
+                rec.WriteTo(reinterpret_cast<std::uint8_t *>(bytes.data()) + (std::size_t{2} * run + addr - 1) * TDataRec::kSize);
+            }
+        ASSERT_EQ(month.write(bytes), bytes.size());
+    }
     THttpData data = Data;
     data.DataLog = &log;
     THttpServer server(data, {});
@@ -380,7 +388,7 @@ TEST_F(THttpServerTest, TheDataLogOfARangeComesInChunksAndAClientMayLeaveHalfWay
 
     RawHttpClient client;
     ASSERT_TRUE(client.Connect(port));
-    client.Send("GET /api/datalog?address=2&from=2026-03-02T00:00:00 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    client.Send("GET /api/datalog?address=2&from=2026-03-02T00:00:00&to=2026-03-20 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(client.WaitClosed(20000));
     const QByteArray reply = client.Received();
     const qsizetype headEnd = reply.indexOf("\r\n\r\n");
@@ -390,10 +398,24 @@ TEST_F(THttpServerTest, TheDataLogOfARangeComesInChunksAndAClientMayLeaveHalfWay
     EXPECT_TRUE(head.contains("Transfer-Encoding: chunked")) << head.toStdString();
     const std::optional<QByteArray> body = Dechunk(reply.mid(headEnd + 4));
     ASSERT_TRUE(body) << "broken chunks";
-    ASSERT_EQ(body->size(), qsizetype{kRuns - 1440} * TDataRec::kSize);
+    ASSERT_EQ(body->size(), qsizetype{19 * 1440} * TDataRec::kSize) << "2 to 20 March";
     const TDataRec first = TDataRec::ReadFrom(reinterpret_cast<const std::uint8_t *>(body->constData()));
     EXPECT_EQ(first.Addr, 2);
     EXPECT_EQ(FormatDateTime(first.Time), QStringLiteral("2026-03-02 00:00:00"));
+
+    // A second request sent while the first reply goes out is not answered
+    // into the middle of its chunks: the connection ends with the first.
+    RawHttpClient pipelining;
+    ASSERT_TRUE(pipelining.Connect(port));
+    pipelining.Send("GET /api/datalog HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return pipelining.Socket().bytesAvailable() > 0; }, 10000));
+    pipelining.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(pipelining.WaitClosed(20000));
+    const QByteArray both = pipelining.Received();
+    EXPECT_TRUE(both.left(both.indexOf("\r\n\r\n")).contains("Connection: close"));
+    const std::optional<QByteArray> records = Dechunk(both.mid(both.indexOf("\r\n\r\n") + 4));
+    ASSERT_TRUE(records) << "broken chunks";
+    EXPECT_EQ(records->size(), qsizetype{2 * kRuns} * TDataRec::kSize);
 
     {
         RawHttpClient leaving;
