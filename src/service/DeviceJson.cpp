@@ -81,7 +81,17 @@ QJsonValue StateAgeSeconds(const TUpsInfo &rec)
     return age < 0 ? QJsonValue() : QJsonValue(age / 1000.0);
 }
 
-QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const TFilledValues &filled)
+QString NameAt(const TDeviceList &devices, int addr)
+{
+    for (int position = 1; position <= devices.Count(); ++position)
+        if (devices.At(position)->Addr == addr)
+            return devices.At(position)->NameText();
+    return QString();
+}
+
+} // namespace
+
+QJsonObject DeviceJsonObject(const TExportedDevice &device, bool portOpened, const TFilledValues &filled)
 {
     const TUpsInfo &rec = *device.Rec;
     const bool online = device.Online();
@@ -95,42 +105,14 @@ QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const T
         {"values", online ? Values(rec, filled) : QJsonValue()},
         {"alarms", online ? Alarms(rec) : QJsonArray()},
         {"lastReply", UtcTime(rec.LastReplyMs)},
-        {"stateAge", StateAgeSeconds(rec)},
     };
 }
 
-QString NameAt(const TDeviceList &devices, int addr)
-{
-    for (int position = 1; position <= devices.Count(); ++position)
-        if (devices.At(position)->Addr == addr)
-            return devices.At(position)->NameText();
-    return QString();
-}
-
-} // namespace
-
-QByteArray DevicesJson(const THttpData &data)
-{
-    const bool portOpened = data.PortOpened();
-    const TFilledValues filled = FilledValues(data.Settings.PortInfo.Protocol);
-    QJsonArray devices;
-    for (const TExportedDevice &device : ExportedDevices(data.DeviceList, data.UpsInfo, portOpened))
-        devices.append(DeviceObject(device, portOpened, filled));
-    const QJsonObject root{
-        {"time", UtcTime(QDateTime::currentMSecsSinceEpoch())},
-        {"language", data.Settings.IsChinese() ? QStringLiteral("zh") : QStringLiteral("en")},
-        {"portOpen", portOpened},
-        {"linkUp", portOpened && data.LinkUp()},
-        {"devices", devices},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-std::optional<QJsonObject> EventJson(const TEventRec &rec, const TDeviceList &devices)
+QJsonObject EventJsonObject(const TEventRec &rec, const TDeviceList &devices)
 {
     const QJsonObject text = BothLanguages([&rec](quint8 language) { return TEventLogModel::EventText(rec, language); });
     if (text.value("en").toString().isEmpty())
-        return std::nullopt;
+        return {}; // the viewer lists no row for it either
     return QJsonObject{
         {"time", FormatDateTime(rec.Time)},
         {"address", rec.Addr},
@@ -142,11 +124,33 @@ std::optional<QJsonObject> EventJson(const TEventRec &rec, const TDeviceList &de
     };
 }
 
+QByteArray DevicesJson(const THttpData &data)
+{
+    const bool portOpened = data.PortOpened();
+    const TFilledValues filled = FilledValues(data.Settings.PortInfo.Protocol);
+    QJsonArray devices;
+    for (const TExportedDevice &device : ExportedDevices(data.DeviceList, data.UpsInfo, portOpened)) {
+        QJsonObject object = DeviceJsonObject(device, portOpened, filled);
+        object.insert(QLatin1String("stateAge"), StateAgeSeconds(*device.Rec));
+        devices.append(object);
+    }
+    const QJsonObject root{
+        {"time", UtcTime(QDateTime::currentMSecsSinceEpoch())},
+        {"language", data.Settings.IsChinese() ? QStringLiteral("zh") : QStringLiteral("en")},
+        {"portOpen", portOpened},
+        {"linkUp", portOpened && data.LinkUp()},
+        {"devices", devices},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 QByteArray EventsJson(const std::vector<TEventRec> &records, const TDeviceList &devices, int limit)
 {
     QJsonArray events;
-    for (auto it = records.rbegin(); it != records.rend() && events.size() < limit; ++it)
-        if (const std::optional<QJsonObject> event = EventJson(*it, devices))
-            events.append(*event);
+    for (auto it = records.rbegin(); it != records.rend() && events.size() < limit; ++it) {
+        const QJsonObject event = EventJsonObject(*it, devices);
+        if (!event.isEmpty())
+            events.append(event);
+    }
     return QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact);
 }

@@ -123,13 +123,13 @@ TBlocks EventBlocks(std::vector<TEventRec> records, const TDeviceList &devices, 
             const TEventRec &rec = s.Records[s.Next];
             if (!range.Matches(rec.Time, rec.Addr))
                 continue;
-            const std::optional<QJsonObject> event = EventJson(rec, devices);
-            if (!event)
+            const QJsonObject event = EventJsonObject(rec, devices);
+            if (event.isEmpty())
                 continue;
             if (s.Any)
                 out += ',';
             s.Any = true;
-            out += QJsonDocument(*event).toJson(QJsonDocument::Compact);
+            out += QJsonDocument(event).toJson(QJsonDocument::Compact);
             ++taken;
         }
         if (s.Next >= s.Records.size()) {

@@ -53,6 +53,20 @@ void THttpConnectionGuard::NoteAnswered(QTcpSocket *socket)
     }
 }
 
+void THttpConnectionGuard::NoteStreaming(QTcpSocket *socket)
+{
+    if (TConnection *connection = Find(socket)) {
+        connection->Streaming = true;
+        connection->RequestStarted.invalidate();
+    }
+}
+
+void THttpConnectionGuard::Drop(QTcpSocket *socket)
+{
+    if (TConnection *connection = Find(socket))
+        Abort(*connection);
+}
+
 bool THttpConnectionGuard::MakeRoom()
 {
     TConnection *slowest = nullptr;
@@ -60,7 +74,7 @@ bool THttpConnectionGuard::MakeRoom()
     for (const auto &connection : FConnections) {
         QTcpSocket *socket = connection->Socket.data();
         // A client taking a long reply is using its slot.
-        if (socket == nullptr || connection->TurnedAway || socket->bytesToWrite() > 0)
+        if (socket == nullptr || connection->TurnedAway || connection->Streaming || socket->bytesToWrite() > 0)
             continue;
         const qint64 stalled = connection->RequestStarted.isValid() ? connection->RequestStarted.elapsed()
                                                                     : connection->LastInput.elapsed();
@@ -80,14 +94,6 @@ void THttpConnectionGuard::CloseAll()
     while (!FConnections.empty())
         Abort(*FConnections.back());
     FSweepTimer.stop();
-}
-
-void THttpConnectionGuard::NoteSending(QTcpSocket *socket)
-{
-    if (TConnection *connection = Find(socket)) {
-        connection->LastInput.restart();
-        connection->Streaming = true;
-    }
 }
 
 void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
@@ -137,7 +143,7 @@ void THttpConnectionGuard::Sweep()
     for (const auto &connection : FConnections) {
         QTcpSocket *socket = connection->Socket.data();
         if (socket == nullptr || socket->state() == QAbstractSocket::UnconnectedState ||
-            connection->LastInput.elapsed() > FLimits.IdleTimeoutMs)
+            (!connection->Streaming && connection->LastInput.elapsed() > FLimits.IdleTimeoutMs))
             expired.push_back(connection.get());
         else if (!connection->TurnedAway && connection->RequestStarted.isValid()
                  && connection->RequestStarted.elapsed() > FLimits.RequestTimeoutMs)

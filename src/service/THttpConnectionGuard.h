@@ -53,10 +53,14 @@ public:
     bool Admit(QTcpSocket *socket);
     // A request of the socket has been answered: its size count starts anew.
     void NoteAnswered(QTcpSocket *socket);
-    // A long reply to the socket goes on and the client takes it: the
-    // connection is not idle, though the client sends nothing, and takes
-    // no other request before it ends.
-    void NoteSending(QTcpSocket *socket);
+    // The socket now carries a stream that runs until either side closes:
+    // it is no longer idle for lack of input nor evicted for a new client,
+    // and whatever it sends from now on is read and thrown away (a stream
+    // answers one request only). The stream's writer bounds what it leaves
+    // pending and drops the client itself.
+    void NoteStreaming(QTcpSocket *socket);
+    // Closes one connection at once.
+    void Drop(QTcpSocket *socket);
     // Drops every connection.
     void CloseAll();
 
@@ -78,9 +82,6 @@ private:
         QElapsedTimer RequestStarted; // valid from a request's first byte until it is answered
         qint64 Unanswered = 0;
         bool TurnedAway = false; // told why and being closed
-        // A long reply goes out and the connection ends with it: what the
-        // client sends meanwhile is dropped, so that no other reply can be
-        // written into the middle of it.
         bool Streaming = false;
     };
 

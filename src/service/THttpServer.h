@@ -19,13 +19,16 @@
 #include <optional>
 
 class QUrlQuery;
+class TLiveFeed;
 class TTlsCertificate;
+struct TEventRec;
 
 // The HTTP side: GET /metrics (Prometheus), GET /api/devices,
-// GET /api/events?limit=N, the logs by time range (GET /api/events?from=&to=,
-// GET /api/datalog?from=&to=&address=, streamed), the status page at / with
-// its own assets, and, once enabled, the commands and parameter writes of
-// THttpControl under /api/units/. Every other method or path is "404 Not Found". It runs on the engine's
+// GET /api/events?limit=N, the live stream GET /api/live (TLiveFeed), the
+// logs by time range (GET /api/events?from=&to=, GET /api/datalog?from=&to=&address=,
+// streamed), the status page at / with its own assets, and, once enabled,
+// the commands and parameter writes of THttpControl under /api/units/.
+// Every other method or path is "404 Not Found". It runs on the engine's
 // thread and only reads what the engine keeps; the guard keeps each client
 // within bounds.
 class THttpServer : public QAbstractHttpServer
@@ -56,6 +59,12 @@ public:
     void EnableControl(THttpControlData data);
     // Null until EnableControl.
     THttpControl *Control() { return FControl.get(); }
+
+    // A record just appended to the event log, for the live stream.
+    void NoteEvent(const TEventRec &rec);
+    // A frame sent or received on the bus, for the live clients that asked.
+    void NoteFrame(bool sent, const QByteArray &bytes);
+    TLiveFeed &Live() { return *FLive; }
 
     // Listens on every address; those that cannot be bound add a problem.
     // True when at least one listens.
@@ -102,4 +111,5 @@ private:
     TCachedBody FMetrics;
     TCachedBody FDevices;
     TCachedBody FEvents;
+    std::unique_ptr<TLiveFeed> FLive;
 };

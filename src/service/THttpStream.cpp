@@ -12,6 +12,7 @@ void THttpStream::Start(QTcpSocket *socket, QByteArray head, LogRanges::TBlocks 
     socket->write(head);
     // Fewer, larger writes for a reply of a gigabyte.
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
+    guard.NoteStreaming(socket);
     auto *stream = new THttpStream(socket, std::move(blocks), guard);
     stream->Fill();
 }
@@ -20,14 +21,21 @@ THttpStream::THttpStream(QTcpSocket *socket, LogRanges::TBlocks blocks, THttpCon
     : QObject(socket), FSocket(socket), FBlocks(std::move(blocks)), FGuard(guard)
 {
     connect(socket, &QTcpSocket::bytesWritten, this, &THttpStream::Fill);
+    // A client that takes nothing for as long as an idle one may stay is
+    // dropped: its slot is not held by a reply nobody reads.
+    FStall.setSingleShot(true);
+    FStall.setInterval(guard.Limits().IdleTimeoutMs);
+    FStall.callOnTimeout(this, [this] {
+        if (!FSocket.isNull())
+            FGuard.Drop(FSocket);
+    });
 }
 
 void THttpStream::Fill()
 {
     if (FSocket.isNull() || FDone || FSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    // The client is taking what we send: that is no idle connection.
-    FGuard.NoteSending(FSocket);
+    FStall.start();
     while (FSocket->bytesToWrite() < kLowWater) {
         std::optional<QByteArray> block;
         try {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QTcpSocket;
 class THttpConnectionGuard;
@@ -13,7 +14,7 @@ class THttpConnectionGuard;
 // encoding: the next block is made only when the client has taken most of
 // what was sent, so a slow client holds at most a block and kLowWater
 // bytes of the server's memory, and a client that takes nothing is closed
-// by the guard as idle. Lives as a child of the socket.
+// after the guard's idle time. Lives as a child of the socket.
 class THttpStream : public QObject
 {
     Q_OBJECT
@@ -34,5 +35,6 @@ private:
     QPointer<QTcpSocket> FSocket;
     LogRanges::TBlocks FBlocks;
     THttpConnectionGuard &FGuard;
+    QTimer FStall;
     bool FDone = false;
 };
