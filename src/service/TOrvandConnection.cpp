@@ -166,7 +166,7 @@ void TOrvandConnection::Stop()
     if (FPhase == TPhase::Stopped)
         return;
     FPhase = TPhase::Stopped;
-    FProblem = QStringLiteral("orvand at %1 is not asked").arg(HostText());
+    FProblem = QStringLiteral("orvand at %1: connection stopped").arg(HostText());
     emit phaseChanged(FPhase);
 }
 
