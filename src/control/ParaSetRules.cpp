@@ -48,8 +48,9 @@ const TRowDef kRows[] = {
 };
 constexpr int kOperationModeRow = 19;
 
-// The values a list row offers. Rows 4 and 5 offer fewer entries on units
-// of a higher voltage level; a level of 0 offers them all.
+} // namespace
+
+// Rows 4 and 5 offer fewer entries on units of a higher voltage level.
 std::vector<std::uint16_t> ListValues(int row, const QString &modelName, int voltLevel)
 {
     const bool qmx480 = modelName == ModelNames::Qmx480;
@@ -81,6 +82,25 @@ std::vector<std::uint16_t> ListValues(int row, const QString &modelName, int vol
     default: return {};
     }
 }
+
+std::optional<TRange> NumberRange(int row, const TUpsPara &present)
+{
+    switch (row) {
+    case 8: return TRange{1, 8};
+    case 11: return TRange{120, 190};
+    case 12: return TRange{1, 2000};
+    case 13: return TRange{0, static_cast<std::uint16_t>(std::uint32_t(present.BattAh) * present.BattGroups / 4)};
+    case 14: return TRange{0, 600};
+    // An 8-bit register: a larger count would arrive as its low byte.
+    case 16: return TRange{0, 0xFF};
+    // Fewer spare units than units, or none.
+    case 17: return TRange{0, std::max(0, present.ParallelCount - 1)};
+    case 18: return TRange{1, 14};
+    default: return std::nullopt;
+    }
+}
+
+namespace {
 
 QString EntryText(int row, std::uint16_t value, quint8 language)
 {
@@ -195,34 +215,19 @@ TCheck ValidateEodVolt(const TRowDef &def, const QString &text)
 
 TCheck ValidateNumber(const TRowDef &def, const QString &text, const TUpsPara &present)
 {
-    const std::optional<std::uint16_t> number = BoxNumber(text);
-    const int n = number.value_or(0);
-    switch (def.Row.Index) {
-    case 8:
-        return number && n >= 1 && n <= 8 ? Accepted(n) : Refused(def, TFocus::Edit);
-    case 11:
+    const int row = def.Row.Index;
+    if (row == 11)
         return ValidateEodVolt(def, text);
-    case 12:
-        return number && n >= 1 && n <= 2000 ? Accepted(n) : Refused(def, TFocus::Edit);
-    case 13: {
-        const auto limit = static_cast<std::uint16_t>(std::uint32_t(present.BattAh) * present.BattGroups / 4);
-        return number && n <= limit ? Accepted(n) : Refused(def, TFocus::Edit, QString::number(limit));
-    }
-    case 14:
-        return number && n <= 600 ? Accepted(n) : Refused(def, TFocus::Edit, QStringLiteral("30"));
-    case 16:
-        // An 8-bit register: a larger count would arrive as its low byte.
-        return number && n <= 0xFF ? Accepted(n) : Refused(def, TFocus::Edit);
-    case 17: {
-        const int count = present.ParallelCount;
-        if (number && (n < count || n == 0))
-            return Accepted(n);
-        return Refused(def, TFocus::Edit, QString::number(count == 0 ? 0 : count - 1));
-    }
-    case 18:
-        return number && n >= 1 && n <= 14 ? Accepted(n) : Refused(def, TFocus::Edit);
-    default:
-        return Refused(def, TFocus::Edit);
+    const std::optional<TRange> range = NumberRange(row, present);
+    const std::optional<std::uint16_t> number = BoxNumber(text);
+    if (range && number && *number >= range->Min && *number <= range->Max)
+        return Accepted(*number);
+    // Some rows put a value the unit takes back into the box.
+    switch (row) {
+    case 13:
+    case 17: return Refused(def, TFocus::Edit, QString::number(range->Max));
+    case 14: return Refused(def, TFocus::Edit, QStringLiteral("30"));
+    default: return Refused(def, TFocus::Edit);
     }
 }
 

@@ -45,6 +45,20 @@ TChoices Choices(int row, const TUpsPara &present, const QString &modelName, qui
 // What the number box of a number row starts with.
 QString NumberText(int row, const TUpsPara &present);
 
+// The register values a list row offers, in the order of its entries; some
+// depend on the model name and on the unit's voltage level (0 offers them
+// all). Empty for a row that is no list.
+std::vector<std::uint16_t> ListValues(int row, const QString &modelName, int voltLevel);
+
+// The whole numbers a number row accepts, both ends included, from the
+// unit's present values; the EOD voltage (row 11) in hundredths of a volt.
+// Nothing for a row that is no number row.
+struct TRange {
+    int Min = 0;
+    int Max = 0;
+};
+std::optional<TRange> NumberRange(int row, const TUpsPara &present);
+
 // Status control bits the two switch groups stand for.
 constexpr std::uint16_t kBuzzerDisabledBit = 1u << 12;
 constexpr std::uint16_t kBoostChargeDisabledBit = 1u << 13;

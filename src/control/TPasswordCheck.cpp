@@ -24,6 +24,11 @@ TPasswordCheck::TOutcome TPasswordCheck::Confirm(const QString &entry)
 bool TPasswordCheck::CheckPassword(const QString &text)
 {
     FModelName = text;
+    return IsPassword(text);
+}
+
+bool TPasswordCheck::IsPassword(const QString &text)
+{
     return text == kPassword;
 }
 

@@ -27,6 +27,10 @@ public:
 
     // Stores text as the model name, then tells whether it is the password.
     bool CheckPassword(const QString &text);
+    // Whether text is the password, without touching the model name: for a
+    // password that comes from another host, whose typing must not change
+    // what this program takes the units for.
+    static bool IsPassword(const QString &text);
 
     int WrongEntries() const { return FWrongEntries; }
 

@@ -47,6 +47,7 @@ struct TVariable {
     QByteArray Name;
     QByteArray Value; // UTF-8, unquoted
     bool IsNumber = true;
+    bool Writable = false; // SET VAR writes it to the unit
 };
 
 // The status flags of ups.status, e.g. "OB DISCHRG LB".

@@ -6,11 +6,15 @@
 #include "service/ProcessDescription.h"
 #include "service/StatusPageAssets.h"
 #include "service/THttpListener.h"
+#include "service/THttpStream.h"
+#include "service/LogRanges.h"
+#include "log/TDataLog.h"
 #include "service/TLiveFeed.h"
 #include "service/TMetricsWriter.h"
 #include "service/TTlsCertificate.h"
 
 #include <QHttpServerRequest>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -109,7 +113,7 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
         return false;
     FGuard.NoteAnswered(socket);
     if (FUsers && !FUsers->Allows(HeaderValue(request, "authorization"))) {
-        Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), kChallenge);
+        Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), {{"WWW-Authenticate", kChallenge}});
         return true;
     }
     if (request.method() == QHttpServerRequest::Method::Get && request.url().path() == QLatin1String("/api/live")) {
@@ -118,7 +122,76 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             Send(request, socket, TextReply(TStatus::ServiceUnavailable, "Too many live clients"));
         return true;
     }
+    if (FControl && THttpControl::Handles(request.url().path())) {
+        SendControl(request, socket);
+        return true;
+    }
+    if (Stream(request, socket))
+        return true;
     Send(request, socket, Answer(request));
+    return true;
+}
+
+void THttpServer::EnableControl(THttpControlData data)
+{
+    FControl = std::make_unique<THttpControl>(std::move(data), FLog);
+}
+
+void THttpServer::SendControl(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const auto *ssl = qobject_cast<const QSslSocket *>(socket);
+    const bool encrypted = ssl != nullptr && ssl->isEncrypted();
+    QByteArray method;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: method = "GET"; break;
+    case QHttpServerRequest::Method::Post: method = "POST"; break;
+    default: method = "OTHER"; break;
+    }
+    const THttpControl::TReply reply =
+        FControl->Handle(method, request.url().path(), request.body(), socket->peerAddress(), encrypted);
+    THeaders extra;
+    if (reply.RetryAfterSeconds > 0)
+        extra.append({"Retry-After", QByteArray::number(reply.RetryAfterSeconds)});
+    Send(request, socket, {static_cast<TStatus>(reply.Status), kJson, reply.Body}, extra);
+}
+
+bool THttpServer::Stream(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    if (request.method() != QHttpServerRequest::Method::Get)
+        return false;
+    const QString path = request.url().path();
+    const QUrlQuery query = request.query();
+    const bool events = path == QLatin1String("/api/events")
+                        && (query.hasQueryItem(QStringLiteral("from")) || query.hasQueryItem(QStringLiteral("to")));
+    const bool datalog = path == QLatin1String("/api/datalog");
+    if (!events && !datalog)
+        return false;
+    QString error;
+    const std::optional<LogRanges::TRange> range = LogRanges::ParseQuery(query, datalog, &error);
+    if (!range) {
+        Send(request, socket, {TStatus::BadRequest, kPlainText, error.toUtf8() + '\n'});
+        return true;
+    }
+    if (datalog && FData.DataLog == nullptr) {
+        Send(request, socket, TextReply(TStatus::NotFound, "Not Found"));
+        return true;
+    }
+    QByteArray head = "HTTP/1.1 200 OK\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nContent-Type: ";
+    LogRanges::TBlocks blocks;
+    try {
+        if (datalog) {
+            head += "application/octet-stream\r\nX-Record-Size: 128";
+            blocks = LogRanges::DataLogBlocks(FData.DataLog->LogDir(), *range);
+        } else {
+            head += kJson;
+            blocks = LogRanges::EventBlocks(FData.EventLog.ReadAllEvents(), FData.DeviceList, *range);
+        }
+    } catch (const std::exception &failure) {
+        Log(QStringLiteral("HTTP server: %1 failed: %2").arg(path, QString::fromLocal8Bit(failure.what())));
+        Send(request, socket, TextReply(TStatus::InternalServerError, "Internal Server Error"));
+        return true;
+    }
+    THttpStream::Start(socket, head, std::move(blocks), FGuard);
     return true;
 }
 
@@ -178,7 +251,7 @@ THttpServer::TReply THttpServer::TextReply(QHttpServerResponder::StatusCode stat
 }
 
 void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
-                       const QByteArray &challenge)
+                       const THeaders &extra)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(reply.Status);
@@ -186,8 +259,8 @@ void THttpServer::Send(const QHttpServerRequest &request, QTcpSocket *socket, co
     responder.writeHeader("Content-Length", QByteArray::number(reply.Body.size()));
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeHeader("X-Content-Type-Options", "nosniff");
-    if (!challenge.isEmpty())
-        responder.writeHeader("WWW-Authenticate", challenge);
+    for (const auto &[name, value] : extra)
+        responder.writeHeader(name, value);
     if (reply.ContentType.startsWith("text/html"))
         responder.writeHeader("Content-Security-Policy", kPagePolicy);
     const bool close = WantsClose(request);

@@ -2,6 +2,7 @@
 
 #include "service/ServiceLog.h"
 #include "service/THttpConnectionGuard.h"
+#include "service/THttpControl.h"
 #include "service/THttpData.h"
 #include "service/THttpUsers.h"
 #include "service/TListenAddress.h"
@@ -22,9 +23,11 @@ class TLiveFeed;
 class TTlsCertificate;
 struct TEventRec;
 
-// The read-only HTTP side: GET /metrics (Prometheus), GET /api/devices,
-// GET /api/events?limit=N, the live stream GET /api/live (TLiveFeed) and
-// the status page at / with its own assets.
+// The HTTP side: GET /metrics (Prometheus), GET /api/devices,
+// GET /api/events?limit=N, the live stream GET /api/live (TLiveFeed), the
+// logs by time range (GET /api/events?from=&to=, GET /api/datalog?from=&to=&address=,
+// streamed), the status page at / with its own assets, and, once enabled,
+// the commands and parameter writes of THttpControl under /api/units/.
 // Every other method or path is "404 Not Found". It runs on the engine's
 // thread and only reads what the engine keeps; the guard keeps each client
 // within bounds.
@@ -52,6 +55,10 @@ public:
     // Every request then needs one of these users (HTTP Basic), or it is
     // answered "401 Unauthorized".
     void SetUsers(THttpUsers users) { FUsers = std::move(users); }
+    // Takes commands and parameter writes under /api/units/ from then on.
+    void EnableControl(THttpControlData data);
+    // Null until EnableControl.
+    THttpControl *Control() { return FControl.get(); }
 
     // A record just appended to the event log, for the live stream.
     void NoteEvent(const TEventRec &rec);
@@ -84,11 +91,14 @@ private:
 
     TReply Answer(const QHttpServerRequest &request);
     TReply EventsReply(const QUrlQuery &query);
+    // The ranged log readings, streamed; false when the request is none.
+    bool Stream(const QHttpServerRequest &request, QTcpSocket *socket);
+    void SendControl(const QHttpServerRequest &request, QTcpSocket *socket);
     QByteArray Cached(TCachedBody &cache, int key, const std::function<QByteArray()> &build) const;
     static TReply TextReply(QHttpServerResponder::StatusCode status, const char *text);
-    // challenge: the value of a WWW-Authenticate header, when not empty.
-    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply,
-              const QByteArray &challenge = {});
+    using THeaders = QList<std::pair<QByteArray, QByteArray>>;
+    // extra: headers beside those every reply has.
+    void Send(const QHttpServerRequest &request, QTcpSocket *socket, const TReply &reply, const THeaders &extra = {});
     void Log(const QString &line) const;
 
     THttpData FData;
@@ -96,6 +106,7 @@ private:
     THttpConnectionGuard FGuard;
     const TTlsCertificate *FTls = nullptr;
     std::optional<THttpUsers> FUsers;
+    std::unique_ptr<THttpControl> FControl;
     int FBodyMaxAgeMs = kDefaultBodyMaxAgeMs;
     TCachedBody FMetrics;
     TCachedBody FDevices;

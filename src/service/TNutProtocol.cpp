@@ -1,5 +1,6 @@
 #include "service/TNutProtocol.h"
 
+#include "app/MainCommandRules.h"
 #include "app/TSettings.h"
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
@@ -348,14 +349,34 @@ QByteArray TNutProtocol::Set(TNutSession &session, const QByteArrayList &args, T
         return Error(NutErr::kUnknownUps);
     if (!Online(*addr))
         return Error(NutErr::kDataStale);
-    if (FindVariable(VariablesOf(*addr), args[2]) == nullptr)
+    const std::vector<NutVariables::TVariable> variables = VariablesOf(*addr);
+    const NutVariables::TVariable *variable = FindVariable(variables, args[2]);
+    if (variable == nullptr)
         return Error(NutErr::kVarNotSupported);
     if (!Permitted(session, right)) {
         Refused(session, "SET", *addr);
         return Error(NutErr::kAccessDenied);
     }
-    // Every value is read from the unit; none is written through here.
-    return Error(NutErr::kReadOnly);
+    const std::optional<NutParaVariables::TParaVariable> parameter = FindParameter(args[2]);
+    if (!variable->Writable || !parameter)
+        return Error(NutErr::kReadOnly);
+    const TUpsPara &present = FData.UpsInfo[*addr].Para;
+    const NutParaVariables::TWrite write = NutParaVariables::Check(*parameter, args[3], present, ModelName());
+    if (!write.Error.isEmpty())
+        return Error(write.Error.constData());
+    const std::optional<std::uint32_t> ticket =
+        NutParaVariables::QueueWrite(FData.CmdQueue, FData.Settings.PortInfo.Protocol, static_cast<std::uint8_t>(*addr),
+                                     ModelName(), present, write);
+    if (!ticket)
+        return Error(NutErr::kReadOnly);
+    Log(QStringLiteral("NUT: %1 set %2 to %3 on %4 (register %5 = %6)")
+            .arg(Who(session), QString::fromLatin1(parameter->Name), Printable(args[3]),
+                 QString::fromLatin1(UpsName(*addr)))
+            .arg(write.Reg)
+            .arg(write.Value));
+    if (!session.Tracking)
+        return Line("OK");
+    return Line("OK TRACKING " + Track(*ticket));
 }
 
 // --- GET
@@ -383,19 +404,29 @@ QByteArray TNutProtocol::GetVar(TNutSession &, const QByteArrayList &args, TRigh
 
 QByteArray TNutProtocol::GetType(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutVariable(args, [](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &variable) {
-        const QByteArray type = variable.IsNumber
-                                    ? QByteArray("NUMBER")
-                                    : "STRING:" + QByteArray::number(std::max<qsizetype>(64, variable.Value.size()));
-        return Line("TYPE " + name + ' ' + asked + ' ' + type);
+    return AboutVariable(args, [this](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &variable) {
+        // As upsd words it: RW first, then how the values are given.
+        QByteArray type = variable.IsNumber
+                              ? QByteArray("NUMBER")
+                              : "STRING:" + QByteArray::number(std::max<qsizetype>(64, variable.Value.size()));
+        const std::optional<NutParaVariables::TParaVariable> parameter =
+            variable.Writable ? FindParameter(asked) : std::nullopt;
+        if (parameter && parameter->Kind == NutParaVariables::TKind::Enum)
+            type = "ENUM";
+        else if (parameter && parameter->Kind == NutParaVariables::TKind::Range)
+            type = "RANGE";
+        return Line("TYPE " + name + ' ' + asked + (parameter ? " RW " : " ") + type);
     });
 }
 
 QByteArray TNutProtocol::GetDesc(TNutSession &, const QByteArrayList &args, TRight)
 {
     // Any name has a description, as upsd answers, if only that there is none.
-    return AboutUnit(args, true, [&args](int, const QByteArray &name) {
-        return Line("DESC " + name + ' ' + args[1] + ' ' + Described(NutVariables::Description(args[1].toLower())));
+    return AboutUnit(args, true, [this, &args](int, const QByteArray &name) {
+        const std::optional<NutParaVariables::TParaVariable> parameter = FindParameter(args[1]);
+        const QString description = parameter ? NutParaVariables::Description(*parameter)
+                                              : NutVariables::Description(args[1].toLower());
+        return Line("DESC " + name + ' ' + args[1] + ' ' + Described(description));
     });
 }
 
@@ -456,8 +487,12 @@ QByteArray TNutProtocol::ListVar(TNutSession &, const QByteArrayList &args, TRig
 
 QByteArray TNutProtocol::ListRw(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return AboutUnit(args, true, [](int, const QByteArray &name) {
-        return Line("BEGIN LIST RW " + name) + Line("END LIST RW " + name);
+    return AboutUnit(args, true, [this](int addr, const QByteArray &name) {
+        QByteArray out = Line("BEGIN LIST RW " + name);
+        for (const NutVariables::TVariable &variable : VariablesOf(addr))
+            if (variable.Writable)
+                out += Line("RW " + name + ' ' + variable.Name + ' ' + NutText::Quote(variable.Value));
+        return out + Line("END LIST RW " + name);
     });
 }
 
@@ -471,22 +506,42 @@ QByteArray TNutProtocol::ListCmd(TNutSession &, const QByteArrayList &args, TRig
     });
 }
 
-QByteArray TNutProtocol::EmptyVariableList(const char *kind, const QByteArrayList &args)
+QByteArray TNutProtocol::VariableList(const char *kind, const QByteArrayList &args,
+                                       const std::function<QByteArrayList(int addr, const NutParaVariables::TParaVariable &)> &lines)
 {
-    return AboutVariable(args, [kind](const QByteArray &name, const QByteArray &asked, const NutVariables::TVariable &) {
-        const QByteArray what = QByteArray(kind) + ' ' + name + ' ' + asked;
-        return Line("BEGIN LIST " + what) + Line("END LIST " + what);
+    return AboutUnit(args, true, [&](int addr, const QByteArray &name) {
+        const std::vector<NutVariables::TVariable> variables = VariablesOf(addr);
+        const NutVariables::TVariable *variable = FindVariable(variables, args[1]);
+        if (variable == nullptr)
+            return Error(NutErr::kVarNotSupported);
+        const QByteArray what = QByteArray(kind) + ' ' + name + ' ' + args[1];
+        QByteArray out = Line("BEGIN LIST " + what);
+        const std::optional<NutParaVariables::TParaVariable> parameter =
+            variable->Writable ? FindParameter(args[1]) : std::nullopt;
+        if (parameter)
+            for (const QByteArray &values : lines(addr, *parameter))
+                out += Line(what + ' ' + values);
+        return out + Line("END LIST " + what);
     });
 }
 
 QByteArray TNutProtocol::ListEnum(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return EmptyVariableList("ENUM", args);
+    return VariableList("ENUM", args, [this](int addr, const NutParaVariables::TParaVariable &parameter) {
+        QByteArrayList out;
+        for (const QByteArray &value : NutParaVariables::EnumValues(parameter, FData.UpsInfo[addr].Para, ModelName()))
+            out << NutText::Quote(value);
+        return out;
+    });
 }
 
 QByteArray TNutProtocol::ListRange(TNutSession &, const QByteArrayList &args, TRight)
 {
-    return EmptyVariableList("RANGE", args);
+    return VariableList("RANGE", args, [this](int addr, const NutParaVariables::TParaVariable &parameter) {
+        const auto bounds = NutParaVariables::RangeBounds(parameter, FData.UpsInfo[addr].Para);
+        return bounds ? QByteArrayList{NutText::Quote(bounds->first) + ' ' + NutText::Quote(bounds->second)}
+                      : QByteArrayList{};
+    });
 }
 
 QByteArray TNutProtocol::ListClient(TNutSession &, const QByteArrayList &args, TRight)
@@ -598,7 +653,32 @@ std::vector<NutVariables::TVariable> TNutProtocol::VariablesOf(int addr)
     facts.Description = device != nullptr ? device->NameText() : QString();
     facts.PortName = FData.Settings.PortInfo.ComName;
     facts.DriverVersion = FData.Version;
-    return NutVariables::Variables(rec, facts);
+    std::vector<NutVariables::TVariable> variables = NutVariables::Variables(rec, facts);
+    if (!ControlCommandsVisible(FData.Settings.PortInfo.Protocol))
+        return variables;
+    for (const NutParaVariables::TParaVariable &parameter : NutParaVariables::Offered(ModelName())) {
+        const std::optional<QByteArray> value = NutParaVariables::Value(parameter, rec);
+        if (!value)
+            continue;
+        const NutVariables::TVariable writable{parameter.Name, *value, parameter.Kind != NutParaVariables::TKind::Enum,
+                                               true};
+        const auto same = std::find_if(variables.begin(), variables.end(),
+                                       [&](const NutVariables::TVariable &v) { return v.Name == writable.Name; });
+        if (same != variables.end())
+            *same = writable;
+        else
+            variables.insert(std::upper_bound(variables.begin(), variables.end(), writable,
+                                              [](const auto &a, const auto &b) { return a.Name < b.Name; }),
+                             writable);
+    }
+    return variables;
+}
+
+std::optional<NutParaVariables::TParaVariable> TNutProtocol::FindParameter(QByteArrayView name) const
+{
+    if (!ControlCommandsVisible(FData.Settings.PortInfo.Protocol))
+        return std::nullopt;
+    return NutParaVariables::Find(name, ModelName());
 }
 
 const NutVariables::TVariable *TNutProtocol::FindVariable(const std::vector<NutVariables::TVariable> &variables,

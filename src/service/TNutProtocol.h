@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/NutParaVariables.h"
 #include "service/NutVariables.h"
 #include "service/ServiceLog.h"
 #include "service/TNutUsers.h"
@@ -57,6 +58,9 @@ struct TNutData {
     // system's).
     const TEngineState *Engine = nullptr;
     std::function<qint64()> WallNowMs = {};
+    // The model name of the password prompt, which some parameters depend
+    // on; none is taken as empty.
+    const QString *ModelName = nullptr;
 };
 
 // The NUT network protocol, without sockets: one request line in, the
@@ -163,8 +167,10 @@ private:
     QByteArray ListClient(TNutSession &, const QByteArrayList &args, TRight);
 
     QByteArray GrantPrimary(TNutSession &session, const QByteArrayList &args, TRight right, const char *granted);
-    // The empty list of ENUM or RANGE, for a variable the unit has.
-    QByteArray EmptyVariableList(const char *kind, const QByteArrayList &args);
+    // LIST ENUM or RANGE of a variable the unit has: the lines of a
+    // writable parameter (each after "KIND ups var "), none for any other.
+    QByteArray VariableList(const char *kind, const QByteArrayList &args,
+                            const std::function<QByteArrayList(int addr, const NutParaVariables::TParaVariable &)> &lines);
     // For a command that names one unit and needs a right: the error to
     // answer, or nothing with addr set.
     QByteArray Authorize(TNutSession &session, const QByteArrayList &args, TRight right, const char *command,
@@ -181,8 +187,13 @@ private:
     // A new tracking id for the queued command with this ticket.
     QByteArray Track(std::uint32_t ticket);
 
-    // The unit's variables, whether or not it is online.
+    // The unit's variables, whether or not it is online, with the
+    // parameters it has sent as writable ones.
     std::vector<NutVariables::TVariable> VariablesOf(int addr);
+    QString ModelName() const { return FData.ModelName != nullptr ? *FData.ModelName : QString(); }
+    // The writable parameter of that name, when the unit's protocol has the
+    // parameter block.
+    std::optional<NutParaVariables::TParaVariable> FindParameter(QByteArrayView name) const;
     const NutVariables::TVariable *FindVariable(const std::vector<NutVariables::TVariable> &variables,
                                                  QByteArrayView name) const;
     // Online with a known state: only then are its values served.

@@ -61,7 +61,10 @@ bool TServiceHost::Start()
     FExpiryTimer.start();
     StartSnmpAgent();
     const bool gateway = StartModbusGateway();
-    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
+    const bool nut = FSettings.NutServer.Enabled ? StartNutServer() : true;
+    if (FNutServer == nullptr && FHttpServer != nullptr)
+        LoadUsers(); // for the commands over HTTP alone
+    return nut && gateway;
 }
 
 bool TServiceHost::Reload()
@@ -79,12 +82,15 @@ bool TServiceHost::Reload()
     }
     if (FSettings.NutServer == previous.NutServer && FNutServer != nullptr) {
         LoadNutCertificate();
-        LoadUsers();
+        LoadUsers(); // the HTTP side was started afresh and takes them too
         FNutServer->Protocol().ForgetUnlistedUnits();
         return gateway;
     }
     FNutServer.reset();
-    return (FSettings.NutServer.Enabled ? StartNutServer() : true) && gateway;
+    const bool nut = FSettings.NutServer.Enabled ? StartNutServer() : true;
+    if (FNutServer == nullptr && FHttpServer != nullptr)
+        LoadUsers();
+    return nut && gateway;
 }
 
 void TServiceHost::Stop(int graceMs)
@@ -111,7 +117,7 @@ bool TServiceHost::StartNutServer()
 {
     TMonitorState &state = FCore.State();
     TNutData data{state.DeviceList, state.UpsInfo, state.CmdQueue, state.Settings,
-                  [this] { return FCore.PortOpened(); }, FVersionText, &state.Engine};
+                  [this] { return FCore.PortOpened(); }, FVersionText, &state.Engine, {}, &state.ModelName};
     FNutServer = std::make_unique<TNutServer>(std::move(data), FLog);
     const TServiceSettings::TNutServer &settings = FSettings.NutServer;
     TNutServer::TLimits limits;
@@ -187,6 +193,9 @@ void TServiceHost::StartHttpServer()
                                              &FCore.DataLog(),
                                              FSettings.ModbusServer.Enabled ? &FModbusCounters : nullptr},
                                    FLog);
+    if (FHttpServer != nullptr)
+        FHttpServer->EnableControl(THttpControlData{state.DeviceList, state.UpsInfo, state.CmdQueue, state.Settings,
+                                                    state.ModelName, [this] { return FCore.PortOpened(); }});
 }
 
 void TServiceHost::StartSnmpAgent()
@@ -219,7 +228,10 @@ void TServiceHost::LoadUsers()
         Log(warning);
     if (!QFileInfo::exists(path))
         Log(QStringLiteral("NUT server: no %1, so nobody can log in or run commands").arg(path));
-    FNutServer->Protocol().SetUsers(users);
+    if (FNutServer != nullptr)
+        FNutServer->Protocol().SetUsers(users);
+    if (FHttpServer != nullptr && FHttpServer->Control() != nullptr)
+        FHttpServer->Control()->SetUsers(users);
 }
 
 void TServiceHost::LoadNutCertificate()

@@ -3,6 +3,7 @@
 // and tls_config, headless Chromium. Then a renewed certificate taken on
 // reload, and a broken one refused while the last good one stays. The
 // certificates come from a CA the test makes with openssl.
+#include "service/TOrvandClient.h"
 #include "app/TMonitorState.h"
 #include "service/TConsoleSource.h"
 #include "support/DaemonProcess.h"
@@ -275,6 +276,50 @@ TEST_F(HttpsClients, AReloadTakesARenewedCertificateAndKeepsTheLastGoodOneOverAB
 }
 
 } // namespace
+
+// A console on TLS: the certificate is checked on every request (the data
+// log's own reading too), the [Http] user is asked first, and a command
+// then goes through with a user of upsd.users.
+TEST_F(HttpsClients, AConsoleSendsACommandAndReadsTheLogsOverTls)
+{
+    Daemon.WriteUsers("[admin]\n  password = \"s3cret\"\n  instcmds = ALL\n");
+    Daemon.Signal(SIGHUP);
+    ASSERT_TRUE(ListeningFor(2)) << Daemon.Output().toStdString();
+    ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("UPS-01 (address 1): Online"))) << Daemon.Output().toStdString();
+    QTemporaryDir console;
+    const QString copy = console.filePath(QStringLiteral("DataLog2026_01.dat"));
+    const auto run = [](const std::function<void(TOrvandClient::TDone)> &request) {
+        std::optional<TOrvandReply> reply;
+        request([&reply](const TOrvandReply &r) { reply = r; });
+        EXPECT_TRUE(WaitUntil([&] { return reply.has_value(); }, 20000));
+        return reply.value_or(TOrvandReply{});
+    };
+
+    TOrvandClient untrusting{QUrl(Url(QString()))};
+    const TOrvandReply unverified = run([&](auto done) { untrusting.ReadDataLog({}, {}, 0, copy, std::move(done)); });
+    EXPECT_EQ(unverified.Error, QStringLiteral("NETWORK")) << "a certificate of no CA it knows";
+    EXPECT_FALSE(QFile::exists(copy));
+
+    TOrvandClient client{QUrl(Url(QString()))};
+    client.SetCaCertificates(QSslCertificate::fromPath(Certificates.CaFile()));
+    EXPECT_EQ(run([&](auto done) { client.ReadEvents({}, {}, std::move(done)); }).Status, 401);
+    EXPECT_EQ(run([&](auto done) { client.ReadDataLog({}, {}, 0, copy, std::move(done)); }).Status, 401);
+    client.SetHttpUser(QLatin1String(kUser), QLatin1String(kPassword));
+
+    const TOrvandReply events = run([&](auto done) { client.ReadEvents({}, {}, std::move(done)); });
+    ASSERT_TRUE(events.Ok) << events.Error.toStdString() << " " << events.Message.toStdString();
+    EXPECT_EQ(events.Body.value("events").toArray().first().toObject().value("text").toObject().value("en"),
+              QStringLiteral("Monitor software is open"));
+    const TOrvandReply datalog = run([&](auto done) { client.ReadDataLog({}, {}, 0, copy, std::move(done)); });
+    EXPECT_TRUE(datalog.Ok) << datalog.Error.toStdString() << " " << datalog.Message.toStdString();
+    EXPECT_TRUE(QFile::exists(copy));
+
+    const TOrvandReply command = run([&](auto done) {
+        client.SendCommand(1, QStringLiteral("test.battery.start"), QStringLiteral("30"),
+                           {QStringLiteral("admin"), QStringLiteral("s3cret"), QStringLiteral("LQW4817")}, std::move(done));
+    });
+    EXPECT_EQ(command.Status, 202) << command.Error.toStdString() << " " << command.Message.toStdString();
+}
 
 // The monitor as a console of this orvand: the live stream over TLS with a
 // user of the file; a wrong password or a server whose CA is not trusted is

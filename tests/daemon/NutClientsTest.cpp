@@ -146,6 +146,55 @@ TEST_F(NutClientsOnSim, UpscmdStartsABatteryTestOnlyWithTheRightPassword)
     EXPECT_FALSE(Daemon.Output().contains(QStringLiteral("s3cret")));
 }
 
+// upsrw lists the parameter block with the model parameter window's choices
+// and bounds, and sets a parameter only for a user with the SET action and
+// only to a value the window takes.
+TEST_F(NutClientsOnSim, UpsrwListsAndSetsAParameterOfTheUnit)
+{
+    Start({"--units", "1", "--verbose"}, {{1, QStringLiteral("UPS-01")}},
+          "[admin]\n  password = \"s3cret\"\n  actions = SET\n"
+          "[viewer]\n  password = \"v\"\n  instcmds = ALL\n");
+    ASSERT_TRUE(WaitForStatus(1, QStringLiteral("OL")));
+    const auto upsrw = [&](const QStringList &arguments) {
+        return RunProgram(QStringLiteral("upsrw"), arguments + QStringList{Daemon.Ups(1)});
+    };
+    ClientRun listed;
+    ASSERT_TRUE(WaitUntilSpaced([&] {
+        listed = upsrw({});
+        return listed.Out.contains(QStringLiteral("[battery.packs]"));
+    }, 200, 30000)) << listed.Out.toStdString() << listed.Err.toStdString();
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("[battery.packs]\nBattery Group\nType: RANGE NUMBER\nOption: \"1-8\"")))
+        << listed.Out.toStdString();
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("[battery.voltage.cutoff]\nEOD Volt(V/Cell)\nType: NUMBER\nValue: 1.75\n")))
+        << listed.Out.toStdString();
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("[output.frequency.nominal]\nSystem Frequency Level(Hz)\nType: ENUM\n")))
+        << listed.Out.toStdString();
+    EXPECT_TRUE(listed.Out.contains(QStringLiteral("Option: \"60\""))) << listed.Out.toStdString();
+
+    const auto set = [&](const char *user, const char *password, const char *assignment) {
+        return upsrw({QStringLiteral("-u"), QLatin1String(user), QStringLiteral("-p"), QLatin1String(password),
+                      QStringLiteral("-s"), QLatin1String(assignment)});
+    };
+    const ClientRun refused = set("viewer", "v", "battery.packs=3");
+    EXPECT_TRUE((refused.Out + refused.Err).contains(QStringLiteral("ACCESS-DENIED")))
+        << refused.Out.toStdString() << refused.Err.toStdString();
+    const ClientRun outOfRange = set("admin", "s3cret", "battery.packs=9");
+    EXPECT_TRUE((outOfRange.Out + outOfRange.Err).contains(QStringLiteral("INVALID-VALUE")))
+        << outOfRange.Out.toStdString() << outOfRange.Err.toStdString();
+    // Register 40017 (0x9C50): nothing was written to it yet.
+    const QByteArray packsWrite = QByteArrayLiteral("RX 01 06 9C 50 00 03");
+    EXPECT_FALSE(Sim.ErrorOutput().contains("RX 01 06"));
+
+    const ClientRun accepted = set("admin", "s3cret", "battery.packs=3");
+    EXPECT_EQ(accepted.ExitCode, 0) << accepted.Out.toStdString() << accepted.Err.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Sim.ErrorOutput().contains(packsWrite); }, 20000));
+    // Read back from the unit, not taken from the request.
+    EXPECT_TRUE(WaitUntilSpaced([&] { return Upsc({Daemon.Ups(1), QStringLiteral("battery.packs")}).Out.trimmed() == "3"; },
+                                200, 20000));
+    EXPECT_TRUE(Daemon.Output().contains(QStringLiteral("admin@127.0.0.1 set battery.packs to 3 on ups1")))
+        << Daemon.Output().toStdString();
+}
+
 TEST_F(NutClientsOnSim, UpscmdWaitsUntilTheUnitCarriedOutTheCommand)
 {
     Start({"--units", "1"}, {{1, QStringLiteral("UPS-01")}},

@@ -26,7 +26,7 @@ protected:
     qint64 WallNowMs = 1700000000000; // the wall clock the server reads
     TNutProtocol Protocol{TNutData{State.DeviceList, State.UpsInfo, State.CmdQueue, State.Settings,
                                    [this] { return PortOpen; }, QStringLiteral("1.0.0.1"), &State.Engine,
-                                   [this] { return WallNowMs; }},
+                                   [this] { return WallNowMs; }, &State.ModelName},
                           [this](const QString &line) { Logged << line; }};
     TNutSession *Session = nullptr;
 

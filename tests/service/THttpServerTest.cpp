@@ -4,12 +4,17 @@
 #include "service/TConnectionQuota.h"
 #include "service/TLiveFeed.h"
 
+#include "log/TDataLog.h"
+#include "log/TDataRec.h"
+
 #include "service/HttpDataFixture.h"
 #include "support/RawHttpClient.h"
 #include "support/EventWait.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -329,6 +334,102 @@ TEST(TConnectionQuota, OneHostCannotTakeEverySlotAndTheLocalHostAlwaysHasRoom)
     quota.Remove(aMapped);
     EXPECT_EQ(quota.CountOf(a), 2);
     EXPECT_EQ(quota.Check(a), V::Admit);
+}
+
+} // namespace
+
+namespace {
+
+// The body of a chunked reply, or nothing when its framing is broken.
+std::optional<QByteArray> Dechunk(const QByteArray &body)
+{
+    QByteArray out;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = body.indexOf("\r\n", at);
+        if (end < 0)
+            return std::nullopt;
+        bool ok = false;
+        const qsizetype size = body.mid(at, end - at).toLongLong(&ok, 16);
+        if (!ok || end + 2 + size + 2 > body.size())
+            return std::nullopt;
+        if (size == 0)
+            return body.mid(end + 2) == "\r\n" ? std::optional<QByteArray>(out) : std::nullopt;
+        out += body.mid(end + 2, size);
+        at = end + 2 + size + 2;
+    }
+}
+
+// The data log by range: chunked, in blocks, of the records asked for; a
+// client that leaves in the middle costs the server nothing more.
+TEST_F(THttpServerTest, TheDataLogOfARangeComesInChunksAndAClientMayLeaveHalfWay)
+{
+    QTemporaryDir dir;
+    TDataLog log(dir.path());
+    const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    // More than the socket takes at once (4 MiB) and than one block reads.
+    constexpr int kRuns = 40000;
+    {
+        QFile month(log.MonthFilePath(QDateTimeToDateTime(start)));
+        ASSERT_TRUE(month.open(QIODevice::WriteOnly));
+        QByteArray bytes(qsizetype{2 * kRuns} * TDataRec::kSize, '\0');
+        for (int run = 0; run < kRuns; ++run)
+            for (std::uint8_t addr : {1, 2}) {
+                TDataRec rec;
+                rec.Time = QDateTimeToDateTime(start.addSecs(run * 60));
+                rec.Addr = addr;
+                rec.WriteTo(reinterpret_cast<std::uint8_t *>(bytes.data()) + (std::size_t{2} * run + addr - 1) * TDataRec::kSize);
+            }
+        ASSERT_EQ(month.write(bytes), bytes.size());
+    }
+    THttpData data = Data;
+    data.DataLog = &log;
+    THttpServer server(data, {});
+    ASSERT_TRUE(server.Listen({TListenAddress{QHostAddress::LocalHost, 0}}, nullptr));
+    const quint16 port = server.Bound().value(0).Port;
+
+    RawHttpClient client;
+    ASSERT_TRUE(client.Connect(port));
+    client.Send("GET /api/datalog?address=2&from=2026-03-02T00:00:00&to=2026-03-20 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(client.WaitClosed(20000));
+    const QByteArray reply = client.Received();
+    const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+    ASSERT_GT(headEnd, 0);
+    const QByteArray head = reply.left(headEnd);
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200 OK")) << head.toStdString();
+    EXPECT_TRUE(head.contains("Transfer-Encoding: chunked")) << head.toStdString();
+    const std::optional<QByteArray> body = Dechunk(reply.mid(headEnd + 4));
+    ASSERT_TRUE(body) << "broken chunks";
+    ASSERT_EQ(body->size(), qsizetype{19 * 1440} * TDataRec::kSize) << "2 to 20 March";
+    const TDataRec first = TDataRec::ReadFrom(reinterpret_cast<const std::uint8_t *>(body->constData()));
+    EXPECT_EQ(first.Addr, 2);
+    EXPECT_EQ(FormatDateTime(first.Time), QStringLiteral("2026-03-02 00:00:00"));
+
+    // A second request sent while the first reply goes out is not answered
+    // into the middle of its chunks: the connection ends with the first.
+    RawHttpClient pipelining;
+    ASSERT_TRUE(pipelining.Connect(port));
+    pipelining.Send("GET /api/datalog HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return pipelining.Socket().bytesAvailable() > 0; }, 10000));
+    pipelining.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(pipelining.WaitClosed(20000));
+    const QByteArray both = pipelining.Received();
+    EXPECT_TRUE(both.left(both.indexOf("\r\n\r\n")).contains("Connection: close"));
+    const std::optional<QByteArray> records = Dechunk(both.mid(both.indexOf("\r\n\r\n") + 4));
+    ASSERT_TRUE(records) << "broken chunks";
+    EXPECT_EQ(records->size(), qsizetype{2 * kRuns} * TDataRec::kSize);
+
+    {
+        RawHttpClient leaving;
+        ASSERT_TRUE(leaving.Connect(port));
+        leaving.Send("GET /api/datalog HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(WaitUntil([&] { return leaving.Socket().bytesAvailable() > 0; }, 10000));
+        leaving.Socket().abort();
+    }
+    const RawHttpResponse bad = HttpGet(port, "/api/datalog?address=300");
+    EXPECT_EQ(bad.Status, 400);
+    EXPECT_TRUE(bad.Body.contains("address")) << bad.Body.toStdString();
+    EXPECT_EQ(HttpGet(port, "/metrics").Status, 200);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "service/TNutProtocol.h"
 
 #include "control/ControlCommands.h"
+#include "protocol/ModbusParaMap.h"
 #include "service/NutProtocolFixture.h"
 
 TEST_F(NutProtocolFixture, AnswersWithTheRepliesAndErrorWordsOfUpsd)
@@ -349,4 +350,168 @@ TEST_F(NutProtocolFixture, WithRequireTlsNoCredentialTravelsInClearFromAnotherHo
         reader.CredentialsNeedTls = c.NeedTls;
         EXPECT_EQ(Ask(reader, "GET VAR ups1 ups.status"), "VAR ups1 ups.status \"OL\"\n");
     }
+}
+
+// The parameter block as upsrw sees it: each parameter the unit has sent is a
+// writable variable with the model parameter window's choices or bounds, and
+// SET VAR queues the window's write followed by a read of the block.
+class NutParametersFixture : public NutProtocolFixture
+{
+protected:
+    NutParametersFixture()
+    {
+        TUpsInfo &rec = State.UpsInfo[1];
+        const std::pair<std::uint32_t, std::uint16_t> registers[] = {
+            {40002, 1},  {40004, 0},   {40005, 230}, {40006, 50},   {40007, 3},   {40008, 1},   {40011, 5},
+            {40012, 15}, {40013, 65506}, {40014, 20}, {40015, 32},  {40017, 2},   {40018, 235}, {40019, 225},
+            {40020, 175}, {40021, 100}, {40023, 20}, {40025, 120}, {40027, 4096},
+        };
+        for (const auto &[reg, value] : registers) {
+            rec.Raw.Set(reg, value);
+            StoreParaRegister(rec.Para, reg, value);
+        }
+    }
+};
+
+TEST_F(NutParametersFixture, ListsTheParametersAsWritableVariablesWithTheWindowsChoices)
+{
+    const QByteArray rw = Ask("LIST RW ups1");
+    for (const char *line : {"RW ups1 output.voltage.nominal \"230\"\n", "RW ups1 battery.packs \"2\"\n",
+                             "RW ups1 battery.voltage.cutoff \"1.75\"\n", "RW ups1 ups.beeper.status \"disabled\"\n",
+                             "RW ups1 battery.charger.boost.status \"enabled\"\n", "RW ups1 ups.workmode \"normal\"\n",
+                             "RW ups1 input.bypass.transfer.low \"-30\"\n", "RW ups1 output.voltage.trim \"2\"\n",
+                             "RW ups1 battery.charger.float.voltage \"2.25\"\n"})
+        EXPECT_TRUE(rw.contains(line)) << line << "\n" << rw.toStdString();
+    EXPECT_FALSE(rw.contains("ups.operation.mode")) << "only the model with register 40029 has it";
+    EXPECT_FALSE(rw.contains("ups.status"));
+    EXPECT_EQ(Ask("LIST RW ups2"), "BEGIN LIST RW ups2\nEND LIST RW ups2\n") << "no parameter read from it yet";
+    EXPECT_TRUE(Ask("LIST VAR ups1").contains("VAR ups1 battery.capacity \"100\"\n"));
+
+    const struct {
+        QByteArray request;
+        QByteArray reply;
+    } cases[] = {
+        {"GET TYPE ups1 output.voltage.nominal", "TYPE ups1 output.voltage.nominal RW ENUM\n"},
+        {"GET TYPE ups1 battery.packs", "TYPE ups1 battery.packs RW RANGE\n"},
+        {"GET TYPE ups1 battery.voltage.cutoff", "TYPE ups1 battery.voltage.cutoff RW NUMBER\n"},
+        {"GET TYPE ups1 ups.load", "TYPE ups1 ups.load NUMBER\n"},
+        {"GET DESC ups1 battery.packs", "DESC ups1 battery.packs \"Battery Group\"\n"},
+        {"GET DESC ups1 ups.beeper.status", "DESC ups1 ups.beeper.status \"Staus Control: buzzer\"\n"},
+        // A unit at 230 V offers the bypass upper limits up to 20 %.
+        {"LIST ENUM ups1 input.bypass.transfer.high",
+         "BEGIN LIST ENUM ups1 input.bypass.transfer.high\nENUM ups1 input.bypass.transfer.high \"10\"\n"
+         "ENUM ups1 input.bypass.transfer.high \"15\"\nENUM ups1 input.bypass.transfer.high \"20\"\n"
+         "END LIST ENUM ups1 input.bypass.transfer.high\n"},
+        {"LIST ENUM ups1 ups.workmode",
+         "BEGIN LIST ENUM ups1 ups.workmode\nENUM ups1 ups.workmode \"normal\"\nENUM ups1 ups.workmode \"eco\"\n"
+         "ENUM ups1 ups.workmode \"parallel\"\nEND LIST ENUM ups1 ups.workmode\n"},
+        {"LIST RANGE ups1 battery.voltage.cutoff",
+         "BEGIN LIST RANGE ups1 battery.voltage.cutoff\nRANGE ups1 battery.voltage.cutoff \"1.20\" \"1.90\"\n"
+         "END LIST RANGE ups1 battery.voltage.cutoff\n"},
+        // 100 Ah in 2 groups: a quarter of 200 A at most.
+        {"LIST RANGE ups1 battery.charger.current.max",
+         "BEGIN LIST RANGE ups1 battery.charger.current.max\nRANGE ups1 battery.charger.current.max \"0\" \"50\"\n"
+         "END LIST RANGE ups1 battery.charger.current.max\n"},
+        {"LIST RANGE ups1 ups.parallel.redundancy",
+         "BEGIN LIST RANGE ups1 ups.parallel.redundancy\nRANGE ups1 ups.parallel.redundancy \"0\" \"2\"\n"
+         "END LIST RANGE ups1 ups.parallel.redundancy\n"},
+        {"LIST RANGE ups1 ups.workmode", "BEGIN LIST RANGE ups1 ups.workmode\nEND LIST RANGE ups1 ups.workmode\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request.toStdString();
+}
+
+TEST_F(NutParametersFixture, SetVarQueuesTheWindowsWriteOnlyForAValueTheWindowTakes)
+{
+    TNutSession &admin = LoggedIn("admin", "s3cret");
+    TNutSession &tester = LoggedIn("tester", "t");
+    const struct {
+        TNutSession *session;
+        QByteArray request;
+        QByteArray reply;
+        std::uint32_t reg;    // 0: nothing queued
+        std::uint16_t value;
+    } cases[] = {
+        {&tester, "SET VAR ups1 battery.packs 3", "ERR ACCESS-DENIED\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.packs 9", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.packs 0", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.packs x", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.charger.current.max 51", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 input.bypass.transfer.high 25", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.voltage.cutoff 1.95", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.voltage.cutoff nan", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 ups.beeper.status off", "ERR INVALID-VALUE\n", 0, 0},
+        {&admin, "SET VAR ups1 ups.load 10", "ERR READONLY\n", 0, 0},
+        {&admin, "SET VAR ups1 battery.packs 3", "OK\n", 40017, 3},
+        {&admin, "SET VAR ups1 BATTERY.VOLTAGE.CUTOFF 1.85", "OK\n", 40020, 185},
+        {&admin, "SET VAR ups1 input.bypass.transfer.low -20", "OK\n", 40013, 65516},
+        {&admin, "SET VAR ups1 battery.charger.float.voltage 2.27", "OK\n", 40019, 227},
+        // The other switch of the register keeps the unit's setting (buzzer disabled).
+        {&admin, "SET VAR ups1 battery.charger.boost.status disabled", "OK\n", 40027, 12288},
+        {&admin, "SET VAR ups1 ups.beeper.status enabled", "OK\n", 40027, 0},
+        {&admin, "SET VAR ups1 ups.workmode eco", "OK\n", 40004, 1},
+    };
+    for (const auto &c : cases) {
+        State.CmdQueue = TCommandQueue{};
+        EXPECT_EQ(Ask(*c.session, c.request), c.reply) << c.request.toStdString();
+        if (c.reg == 0) {
+            EXPECT_FALSE(State.CmdQueue.AnyPending()) << c.request.toStdString();
+            continue;
+        }
+        const std::optional<TUpsCommand> write = State.CmdQueue.TakeNext();
+        ASSERT_TRUE(write) << c.request.toStdString();
+        EXPECT_EQ(write->Addr, 1);
+        EXPECT_EQ(write->FuncCode, 6);
+        EXPECT_EQ(write->StartReg, c.reg) << c.request.toStdString();
+        EXPECT_EQ(ParaRegisterValue(State.CmdQueue.ParaSetValue, c.reg), c.value) << c.request.toStdString();
+        const std::optional<TUpsCommand> readBack = State.CmdQueue.TakeNext();
+        ASSERT_TRUE(readBack) << c.request.toStdString();
+        EXPECT_EQ(readBack->FuncCode, 3);
+        EXPECT_EQ(readBack->StartReg, 40001u);
+        EXPECT_EQ(readBack->RegCount, 28u);
+    }
+    EXPECT_TRUE(Logged.contains(
+        QStringLiteral("NUT: admin@127.0.0.2 set battery.packs to 3 on ups1 (register 40017 = 3)")))
+        << Logged.join(QLatin1Char('\n')).toStdString();
+
+    // upsrw -w follows the write itself, not the read-back after it.
+    EXPECT_EQ(Ask(admin, "SET TRACKING ON"), "OK\n");
+    const QByteArray reply = Ask(admin, "SET VAR ups1 battery.packs 4");
+    ASSERT_TRUE(reply.startsWith("OK TRACKING ")) << reply.toStdString();
+    const QByteArray id = reply.mid(12).trimmed();
+    ASSERT_TRUE(State.CmdQueue.TakeNext());
+    State.CmdQueue.NoteAnswered();
+    EXPECT_EQ(Ask(admin, "GET TRACKING " + id), "SUCCESS\n");
+    ASSERT_TRUE(State.CmdQueue.TakeNext()); // the read-back goes out after it
+}
+
+TEST_F(NutParametersFixture, ModelNamesChangeTheChoicesAndTheWritesAsInTheWindow)
+{
+    State.ModelName = QStringLiteral("QMX960LD");
+    TUpsInfo &rec = State.UpsInfo[1];
+    rec.Raw.Set(40029, 2);
+    rec.Para.OperationMode = 2;
+    EXPECT_EQ(Ask("GET VAR ups1 ups.operation.mode"), "VAR ups1 ups.operation.mode \"frequency-variable\"\n");
+
+    State.ModelName = QStringLiteral("VTR5400");
+    EXPECT_EQ(Ask("GET VAR ups1 ups.operation.mode"), "ERR VAR-NOT-SUPPORTED\n");
+    TNutSession &admin = LoggedIn("admin", "s3cret");
+    EXPECT_EQ(Ask(admin, "SET VAR ups1 battery.capacity 200"), "OK\n");
+    // This model takes register 50000 ahead of every parameter.
+    EXPECT_EQ(State.CmdQueue.TakeNext()->StartReg, 50000u);
+    EXPECT_EQ(State.CmdQueue.TakeNext()->StartReg, 40021u);
+    EXPECT_EQ(State.CmdQueue.TakeNext()->StartReg, 40001u);
+
+    State.ModelName = QStringLiteral("QMX480");
+    EXPECT_TRUE(Ask("LIST ENUM ups1 output.voltage.nominal").contains("ENUM ups1 output.voltage.nominal \"120\"\n"));
+    EXPECT_EQ(Ask(admin, "SET VAR ups1 output.voltage.nominal 230"), "ERR INVALID-VALUE\n");
+}
+
+TEST_F(NutParametersFixture, AnAsciiProtocolHasNoParametersToWrite)
+{
+    State.Settings.PortInfo.Protocol = 0;
+    EXPECT_EQ(Ask("LIST RW ups1"), "BEGIN LIST RW ups1\nEND LIST RW ups1\n");
+    TNutSession &admin = LoggedIn("admin", "s3cret");
+    EXPECT_EQ(Ask(admin, "SET VAR ups1 battery.packs 3"), "ERR VAR-NOT-SUPPORTED\n");
+    EXPECT_FALSE(State.CmdQueue.AnyPending());
 }

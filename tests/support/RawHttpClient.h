@@ -29,6 +29,8 @@ public:
     bool WaitClosed(int timeoutMs = 10000);
 
     QTcpSocket &Socket() { return FSocket; }
+    // What was read and not taken as a response (after WaitClosed: all of it).
+    const QByteArray &Received() const { return FBuffer; }
 
 private:
     QTcpSocket FSocket;

@@ -3,6 +3,7 @@
 // and a device when asked. Records are read and written one block at a
 // time, so a month of a large site takes little memory.
 #include "log/ELogFileError.h"
+#include "log/LogPeriod.h"
 #include "log/MonthFiles.h"
 #include "log/TCsvWriter.h"
 #include "log/TDataLogModel.h"
@@ -48,40 +49,15 @@ const char kUsage[] =
     "              exported files are gbk)\n";
 
 // Which records are printed: [From, To) and one address or all (0).
-struct TRecordChoice {
-    TDateTime From = -std::numeric_limits<double>::infinity();
-    TDateTime To = std::numeric_limits<double>::infinity();
-    quint16 Addr = 0;
-
-    bool Matches(TDateTime time, std::uint8_t addr) const
-    {
-        return (Addr == 0 || Addr == addr) && time >= From && time < To;
-    }
-};
 
 struct TOptions {
     QString Kind;
     QString File;
     quint8 Language = 0;
     TCsvWriter::TEncoding Encoding = TCsvWriter::TEncoding::Gbk;
-    TRecordChoice Choice;
+    TLogPeriod Choice;
 };
 
-// A stamp of --from or --to; a date alone is its midnight, or for the end
-// of a period the next one.
-std::optional<TDateTime> ParseStamp(QString text, bool periodEnd)
-{
-    text.replace(QLatin1Char('T'), QLatin1Char(' '));
-    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (day.isValid())
-        return EncodeDateTime(periodEnd ? day.addDays(1) : day, QTime(0, 0));
-    for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
-        const QDateTime stamp = QDateTime::fromString(text, format);
-        if (stamp.isValid())
-            return EncodeDateTime(stamp.date(), stamp.time());
-    }
-    return std::nullopt;
-}
 
 // Command-line tools follow the locale, so their output reads right in a
 // terminal, a pipe or a file alike. The plain C locale's ASCII cannot hold
@@ -117,7 +93,7 @@ std::optional<TOptions> ParseArguments(const QStringList &args)
                 return std::nullopt;
         } else if ((arg == QLatin1String("--from") || arg == QLatin1String("--to")) && hasValue) {
             const bool end = arg == QLatin1String("--to");
-            const std::optional<TDateTime> stamp = ParseStamp(args[++i], end);
+            const std::optional<TDateTime> stamp = ParseLogStamp(args[++i], end);
             if (!stamp)
                 return std::nullopt;
             (end ? options.Choice.To : options.Choice.From) = *stamp;
