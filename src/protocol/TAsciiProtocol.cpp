@@ -5,7 +5,7 @@
 #include "protocol/AsciiRawRegisters.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TEngineState.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 TAsciiProtocol::TAsciiProtocol(const TBusContext &context, std::uint8_t protocol, std::uint8_t version,
                                const TCommandCodes &commands)

@@ -9,7 +9,7 @@
 #include "protocol/TCommDebug.h"
 #include "protocol/TCommandQueue.h"
 #include "protocol/TEngineState.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 #include <QByteArrayView>
 

@@ -13,7 +13,7 @@
 #include "protocol/TEngineState.h"
 #include "protocol/TMModbus.h"
 #include "protocol/TRorizuProtocol.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "protocol/TSearchCursor.h"
 #include "protocol/TStateFirstScheduler.h"
 #include "protocol/TYdtV31Protocol.h"

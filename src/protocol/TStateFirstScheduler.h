@@ -2,7 +2,7 @@
 
 #include "protocol/TBusContext.h"
 #include "protocol/TPollScheduler.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "app/TSettings.h"
 #include "gui/widgets/NamedControl.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "protocol/TPollEngine.h"
 #include "protocol/TraceLines.h"
 
