@@ -153,11 +153,11 @@ int main(int argc, char **argv)
     std::vector<TSent> sent;
     std::map<QByteArray, std::vector<int>> replySizes; // by block
     QByteArray lastBlock;
-    QObject::connect(&bus.Poll, &TPollEngine::frameSent, [&](const QByteArray &frame) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameSent, [&](const QByteArray &frame) {
         lastBlock = BlockOf(frame, modbus);
         sent.push_back({clock.elapsed(), AddrOf(frame, modbus), lastBlock, static_cast<int>(frame.size())});
     });
-    QObject::connect(&bus.Poll, &TPollEngine::frameReceived, [&](const QByteArray &block) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameReceived, [&](const QByteArray &block) {
         replySizes[lastBlock].push_back(static_cast<int>(block.size()));
     });
 

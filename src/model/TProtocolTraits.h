@@ -28,7 +28,7 @@ struct TProtocolTraits {
     bool ReportsBatteryCharge; // battery charge and battery currents
     bool ReportsMode;          // the status says the operating mode (the sketch map)
     bool ShowsSystemWords;     // the real-time view shows SysState and SysAlarm
-    // What each poll sub-request (ReqStep 1 to 5) reads.
+    // What each poll sub-request (step 1 to 5) reads.
     std::array<TRequestKind, kPollSteps> Steps;
     // The sub-requests of a unit's state, in the order a state sweep asks
     // them: the alarms before the status where the state is derived from
