@@ -39,6 +39,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,6 +58,16 @@ long StatusKb(const char *field)
         if (line.rfind(field, 0) == 0)
             return std::stol(line.substr(std::string(field).size()));
     return -1;
+}
+
+// CPU seconds of every thread of this process: on a machine shared with
+// other work it says more than the clock.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double Seconds(const QElapsedTimer &timer)
@@ -168,14 +179,17 @@ struct Bench {
     {
         Sampler.Mark();
         QElapsedTimer timer;
+        const double cpuBefore = CpuSeconds();
         timer.start();
         step();
         Settle();
         const double seconds = Seconds(timer);
+        const double cpu = CpuSeconds() - cpuBefore;
         const OutsideMemorySampler::Figures after = Sampler.Read();
         PeakAnonKb = std::max(PeakAnonKb, after.PeakRssAnonKb);
-        std::printf("  %-28s %8.3f s   RssAnon %+7.1f MB (peak %+7.1f MB)   RSS %7.1f MB\n", name, seconds,
-                    Mb(after.RssAnonKb - StartAnonKb), Mb(after.PeakRssAnonKb - StartAnonKb), Mb(after.VmRssKb));
+        std::printf("  %-28s %8.3f s (CPU %7.3f s)   RssAnon %+7.1f MB (peak %+7.1f MB)   RSS %7.1f MB\n", name,
+                    seconds, cpu, Mb(after.RssAnonKb - StartAnonKb), Mb(after.PeakRssAnonKb - StartAnonKb),
+                    Mb(after.VmRssKb));
         return seconds;
     }
 };
@@ -278,6 +292,11 @@ int main(int argc, char **argv)
         exportTime = bench.Run("export to CSV", [&] { WriteGridCsv(model, grid->ShownColumns(), csv); });
         csvBytes = QFile(csv).size();
         std::printf("    %.1f MB, %.0f MB/s\n", csvBytes / 1e6, csvBytes / 1e6 / exportTime);
+        // Right after, so both meet the same load on the machine.
+        const double rawWrite = RawWriteSeconds(QDir(dir).filePath(QStringLiteral("raw.bin")), csvBytes);
+        QFile::remove(QDir(dir).filePath(QStringLiteral("raw.bin")));
+        std::printf("    a plain write of as many bytes: %.3f s; export / plain write %.1f\n", rawWrite,
+                    exportTime / rawWrite);
     }
 
     ChooseMode(*window, 1);
@@ -302,12 +321,7 @@ int main(int argc, char **argv)
         QFile::remove(csv);
         return 0;
     }
-    const double rawWrite = exportCsv ? RawWriteSeconds(QDir(dir).filePath(QStringLiteral("raw.bin")), csvBytes) : 0;
-    QFile::remove(QDir(dir).filePath(QStringLiteral("raw.bin")));
     QFile::remove(csv);
-    if (exportCsv)
-        std::printf("  plain write of as many bytes as the export: %.3f s, %.0f MB/s\n", rawWrite,
-                    csvBytes / 1e6 / rawWrite);
     const int baselineRecords = static_cast<int>(std::max<qint64>(1, records / kBaselineDivisor));
     const Baseline base = RunBaseline(monthFile, QDir(dir).filePath(QStringLiteral("baseline.csv")), baselineRecords);
     QFile::remove(QDir(dir).filePath(QStringLiteral("baseline.csv")));

@@ -10,8 +10,10 @@
 
 namespace {
 
-// Rows are made into text in blocks of this many, two blocks at a time: a
-// large export is bound by formatting the cells, not by the disk.
+// Rows are made into text in blocks of this many, two blocks at a time on
+// two threads, while the lines made before are written: a large export is
+// bound by reading scattered records and formatting the cells, not by the
+// disk.
 constexpr int kBlockRows = 8192;
 
 // The lines of a block of rows: bytes from a grid that writes them itself,
@@ -37,6 +39,32 @@ TBlockLines RowLines(const TTextGrid &grid, const std::vector<int> &columns, int
         TCsvWriter::AppendLineEnd(lines.Text);
     }
     return lines;
+}
+
+// The lines of rows [From, To): two halves made side by side.
+struct TBlock {
+    TBlockLines First;
+    TBlockLines Second;
+    int To = 0;
+};
+
+TBlock MakeBlock(const TTextGrid &grid, const std::vector<int> &columns, int from, int rows)
+{
+    const int middle = std::min(rows, from + kBlockRows);
+    const int to = std::min(rows, middle + kBlockRows);
+    grid.PrepareRows(from, to);
+    // The prepared rows are only read now, so a second thread may.
+    std::future<TBlockLines> first = std::async(std::launch::async, RowLines, std::cref(grid), std::cref(columns), from, middle);
+    TBlock block;
+    block.Second = RowLines(grid, columns, middle, to);
+    block.First = first.get();
+    block.To = to;
+    return block;
+}
+
+std::future<TBlock> StartBlock(const TTextGrid &grid, const std::vector<int> &columns, int from, int rows)
+{
+    return std::async(std::launch::async, MakeBlock, std::cref(grid), std::cref(columns), from, rows);
 }
 
 void AddLines(TCsvWriter &csv, const TBlockLines &lines)
@@ -78,16 +106,20 @@ bool WriteGridCsv(const TTextGrid &grid, const std::vector<int> &columns, const 
         csv.AddCell(grid.GridHeaderText(column));
     csv.EndLine();
     const int rows = grid.GridRowCount();
-    for (int from = 0; from < rows; from += 2 * kBlockRows) {
-        const int middle = std::min(rows, from + kBlockRows);
-        const int to = std::min(rows, middle + kBlockRows);
-        grid.PrepareRows(from, to);
-        // The prepared rows are only read now, so a second thread may.
-        std::future<TBlockLines> first = std::async(std::launch::async, RowLines, std::cref(grid), std::cref(columns), from, middle);
-        const TBlockLines second = RowLines(grid, columns, middle, to);
-        AddLines(csv, first.get());
-        AddLines(csv, second);
-        if (!carryOn(to + 1)) {
+    // One block is made while the one before is written; the grid is only
+    // ever prepared by the thread that makes the block.
+    std::future<TBlock> next;
+    if (rows > 0)
+        next = StartBlock(grid, columns, 0, rows);
+    while (next.valid()) {
+        const TBlock block = next.get();
+        if (block.To < rows)
+            next = StartBlock(grid, columns, block.To, rows);
+        AddLines(csv, block.First);
+        AddLines(csv, block.Second);
+        if (!carryOn(block.To + 1)) {
+            if (next.valid())
+                next.wait();
             grid.PrepareRows(0, 0);
             file.cancelWriting();
             return false;

@@ -20,12 +20,22 @@ bool TDataFileReader::Open(const QString &path)
         throw ELogFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, FFile.errorString()));
     const qint64 whole = FFile.size() / TDataRec::kSize;
     FCount = static_cast<std::uint32_t>(std::min<qint64>(whole, std::numeric_limits<std::uint32_t>::max()));
+    // Read-only and shared: the pages are those of the page cache, so an
+    // export of a month read in display order costs no copy per record.
+    if (FCount > 0)
+        FMapped = FFile.map(0, qint64{FCount} * TDataRec::kSize);
     return true;
+}
+
+std::uint32_t TDataFileReader::RecordsNow() const
+{
+    return static_cast<std::uint32_t>(std::min<qint64>(FFile.size() / TDataRec::kSize, FCount));
 }
 
 void TDataFileReader::Close()
 {
-    FFile.close();
+    FFile.close(); // unmaps as well
+    FMapped = nullptr;
     FCount = 0;
     for (TCacheSlot &slot : FCache)
         slot.Valid = false;

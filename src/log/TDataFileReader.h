@@ -32,6 +32,14 @@ public:
     // Bytes past the end of the file as it is now are zero.
     void ReadBlock(std::uint32_t first, std::uint32_t count, std::uint8_t *out) const;
 
+    // Calls visit(*it, bytes) for every element of [first, last), whose
+    // `first` members are record numbers in rising order. For many records
+    // scattered over the file (an export of a sorted month): they are taken
+    // from a mapping of the file, not fetched one system call each.
+    // Records the file no longer has read as zeros, as with ReadBlock.
+    template <typename It, typename Visit>
+    void ReadSorted(It first, It last, Visit visit) const;
+
     // Record `number` decoded; it stays cached until another record of its
     // cache slot is read.
     const TDataRec &Record(std::uint32_t number) const;
@@ -51,8 +59,13 @@ private:
     };
     static constexpr std::size_t kCacheSlots = 256;
 
+    // Records the file holds now, at most Count(): it may have been cut
+    // since it was opened.
+    std::uint32_t RecordsNow() const;
+
     mutable QFile FFile;
     std::uint32_t FCount = 0;
+    const std::uint8_t *FMapped = nullptr; // Count() records, or null when mapping failed
     mutable std::array<TCacheSlot, kCacheSlots> FCache{};
 };
 
@@ -70,4 +83,41 @@ bool TDataFileReader::Scan(std::uint32_t first, std::uint32_t end, Visit visit, 
             return false;
     }
     return true;
+}
+
+template <typename It, typename Visit>
+void TDataFileReader::ReadSorted(It first, It last, Visit visit) const
+{
+    static constexpr std::uint8_t kZeros[TDataRec::kSize] = {};
+    if (FMapped != nullptr) {
+        // Touching a mapped page the file no longer has would be fatal, so
+        // its length is asked once for the whole batch.
+        const std::uint32_t now = RecordsNow();
+        // Scattered records miss every cache: ask for those a few steps
+        // ahead while this one is decoded, so the waits overlap.
+        constexpr std::ptrdiff_t kAhead = 16;
+        const std::ptrdiff_t count = last - first;
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
+            if (i + kAhead < count && (first + (i + kAhead))->first < now) {
+                const std::uint8_t *ahead = FMapped + std::size_t{(first + (i + kAhead))->first} * TDataRec::kSize;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + TDataRec::kSize - 1);
+            }
+            const auto &wanted = *(first + i);
+            visit(wanted, wanted.first < now ? FMapped + std::size_t{wanted.first} * TDataRec::kSize : kZeros);
+        }
+        return;
+    }
+    // Without a mapping: runs of neighbouring records one read each.
+    std::vector<std::uint8_t> bytes;
+    for (It it = first; it != last;) {
+        std::uint32_t run = 1;
+        while (it + run != last && run < kBlockRecords && (it + run)->first == it->first + run)
+            ++run;
+        bytes.resize(std::size_t{run} * TDataRec::kSize);
+        ReadBlock(it->first, run, bytes.data());
+        for (std::uint32_t k = 0; k < run; ++k)
+            visit(*(it + k), bytes.data() + std::size_t{k} * TDataRec::kSize);
+        it += run;
+    }
 }

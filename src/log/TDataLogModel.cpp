@@ -314,25 +314,16 @@ void TDataLogModel::PrepareRows(int from, int to) const
     FPreparedFrom = from;
     if (from >= to)
         return;
-    // Read the block's records in file order, runs of neighbours at once.
+    // Read the block's records in file order.
     std::vector<std::pair<std::uint32_t, int>> byRecord;
     byRecord.reserve(static_cast<std::size_t>(to - from));
     for (int row = from; row < to; ++row)
         byRecord.emplace_back(RecordAt(row), row - from);
     std::sort(byRecord.begin(), byRecord.end());
     FPrepared.resize(byRecord.size());
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < byRecord.size();) {
-        std::size_t run = 1;
-        while (i + run < byRecord.size() && run < TDataFileReader::kBlockRecords
-               && byRecord[i + run].first == byRecord[i].first + run)
-            ++run;
-        bytes.resize(run * TDataRec::kSize);
-        FFile.ReadBlock(byRecord[i].first, static_cast<std::uint32_t>(run), bytes.data());
-        for (std::size_t k = 0; k < run; ++k)
-            FPrepared[static_cast<std::size_t>(byRecord[i + k].second)] = TDataRec::ReadFrom(bytes.data() + k * TDataRec::kSize);
-        i += run;
-    }
+    FFile.ReadSorted(byRecord.begin(), byRecord.end(), [&](const std::pair<std::uint32_t, int> &wanted, const std::uint8_t *bytes) {
+        FPrepared[static_cast<std::size_t>(wanted.second)] = TDataRec::ReadFrom(bytes);
+    });
 }
 
 namespace {

@@ -233,8 +233,11 @@ TEST_F(SnmpPeers, AWalkOfAUnitsContextShowsWhatUpscShows)
     ASSERT_TRUE(StartSnmpd()) << Snmpd.ErrorText().toStdString();
     StartDaemon({"--units", "3,7"}, {{3, "Hall A"}, {7, "UPS-07"}, {9, "\xD2\xBB\xBA\xC5\xFFX"}});
     ASSERT_TRUE(Daemon.WaitForOutput(QStringLiteral("SNMP: connected to snmpd at"))) << Daemon.Output().toStdString();
-    ASSERT_TRUE(WaitForWalk(7, [](const auto &walk) { return HasValue(walk, ".1.3.6.1.2.1.33.1.4.1.0", "3"); }))
-        << Daemon.Output().toStdString();
+    // The state first, the nominal values once the parameter block is read:
+    // walks before that would differ for no fault of ours.
+    ASSERT_TRUE(WaitForWalk(7, [](const auto &walk) {
+        return HasValue(walk, ".1.3.6.1.2.1.33.1.4.1.0", "3") && walk.contains(QLatin1String(".1.3.6.1.2.1.33.1.9.3.0"));
+    })) << Daemon.Output().toStdString();
 
     const ClientRun walk = Snmp("snmpwalk", V3(7), {kMib});
     ASSERT_EQ(walk.ExitCode, 0) << walk.Err.toStdString();

@@ -196,8 +196,10 @@ TEST_F(ExportTest, TheDataLogWritesTheBytesOfItsCellTexts)
     EXPECT_EQ(ReadFileBytes(Path("few-lines.csv")).toHex(' '), ReadFileBytes(Path("few-cells.csv")).toHex(' '));
 }
 
-// A month file cut under the export, between two blocks, is read as it is
-// now: the rows of records it lost are zeros, the others as they were.
+// A month file cut under the export is read as it is now: the rows of
+// records it lost are zeros, the others as they were. It is cut after the
+// first block is written, while the second is made; the third is made
+// after the cut.
 TEST_F(ExportTest, AMonthFileCutDuringTheExportIsReadAsItIsNow)
 {
     std::vector<TDataRec> records;
@@ -219,7 +221,7 @@ TEST_F(ExportTest, AMonthFileCutDuringTheExportIsReadAsItIsNow)
     const QList<QByteArray> lines = ReadFileBytes(Path("cut.csv")).split('\n');
     ASSERT_EQ(lines.size(), 40002);
     EXPECT_EQ(lines[1], "2009-03-01 00:39:00,39999.0,\r") << "before the cut";
-    EXPECT_EQ(lines[20000], "1899-12-30 00:00:00,0.0,\r") << "cut away";
+    EXPECT_EQ(lines[35001], "1899-12-30 00:00:00,0.0,\r") << "cut away";
     EXPECT_EQ(lines[39999], "2009-03-01 00:01:00,1.0,\r") << "still in the file";
 }
 
