@@ -32,6 +32,8 @@ namespace {
 constexpr std::uint8_t kLedOn = 3;
 constexpr std::uint8_t kPending = 255;
 constexpr std::uint8_t kOn = 255;
+// MaxSend of a request transmitted once (MaxSend counts the give-up too).
+constexpr std::uint8_t kOneSend = 2;
 
 } // namespace
 
@@ -246,6 +248,10 @@ void TPollEngine::PollStep()
         engine.PollStepCode = StepBuilt;
         engine.ReqPending = kPending;
         engine.MaxSend = FSettings.PortInfo.MaxReSend;
+        // A unit whose link is lost gets one request a probe: sent again,
+        // it would only hold the line for another time-out.
+        if (FCurrent.Kind == TRequestKind::Probe)
+            engine.MaxSend = std::min<std::uint8_t>(engine.MaxSend, kOneSend);
     }
 }
 

@@ -286,6 +286,20 @@ TEST(TPollEngineTest, SearchProbesTheRangeThenSendsTheCommandQueuedMeanwhile)
     EXPECT_EQ(HexOf(f.Sent[2].left(6)), "01 06 4E 22 00 0A");
 }
 
+TEST(TPollEngineTest, StateFirstSendsALostUnitsProbeOnceWhateverMaxReSend)
+{
+    for (int maxReSend : {2, 3, 5}) {
+        SCOPED_TRACE(maxReSend);
+        EngineFixture f;
+        f.AddDevices({1});
+        f.Settings.PortInfo.PollMode = TPortInfo::kPollStateFirst;
+        f.Settings.PortInfo.MaxReSend = static_cast<std::uint8_t>(maxReSend);
+        f.Run(12); // no unit answers
+        ASSERT_EQ(f.Sent.size(), 1u);
+        EXPECT_EQ(HexOf(f.Sent[0].left(2)), "01 04");
+    }
+}
+
 // The search lives with its window: once the window has taken it away,
 // the engine probes no more and the round goes on.
 TEST(TPollEngineTest, ASearchTakenAwayMidwayEndsAndTheRoundGoesOn)
