@@ -22,6 +22,7 @@ const char *const kCommPort = "CommPort";
 const char *const kCommMast = "CommMast";
 const char *const kLanguage = "Language";
 const char *const kDataLog = "DataLog";
+const char *const kConsole = "Console";
 
 // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$".
 // Hexadecimal takes up to 32 bits and wraps into the signed range, so
@@ -175,6 +176,7 @@ void LoadSettings(TSettings &settings, const QString &path)
     // 0 is how the log settings store "off"; any other value below five
     // seconds would flood the month files.
     settings.RecInterval = (recInterval != 0 && recInterval < 50) ? 50 : recInterval;
+    settings.ConsoleConnect = ReadText(ini, kConsole, "Connect", QString()).trimmed();
 }
 
 void LoadPortSettings(TSettings &settings, const QString &path)
@@ -212,6 +214,9 @@ void SaveSettings(const TSettings &settings, const QString &path)
     WriteInt(ini, kCommMast, "LostProbe", std::clamp(port.LostProbe, TPortInfo::kMinLostProbe, TPortInfo::kMaxLostProbe));
     WriteInt(ini, kLanguage, "Language", settings.Language);
     WriteInt(ini, kDataLog, "RecInterval", settings.RecInterval);
+    // A file that never named an orvand does not gain the key.
+    if (!settings.ConsoleConnect.isEmpty() || ini.Value(kConsole, "Connect"))
+        WriteText(ini, kConsole, "Connect", settings.ConsoleConnect);
 
     const QByteArray text = ini.ToBytes();
     // Written through a temporary file and renamed into place, so a failed

@@ -15,6 +15,10 @@ struct TSettings
     TPortInfo PortInfo;
     quint8 Language = 0;     // 1 Chinese, anything else English
     qint32 RecInterval = 600; // data log interval in tenths of a second, 0 = off
+    // [Console] Connect: the orvand services whose buses the monitor shows
+    // instead of polling its own port, as http(s) URLs separated by commas;
+    // empty for this computer's port.
+    QString ConsoleConnect;
 
     bool IsChinese() const;
 

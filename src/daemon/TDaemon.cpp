@@ -48,6 +48,7 @@ void TDaemon::Start()
         LogToStandardError(QStringLiteral("device list: ") + FCore.DeviceListError());
     FServices.Start();
     FCore.StartEngine();
+    FServices.WatchEngine();
     if (!FCore.PortOpened() && FLastPortFailure.isEmpty() && !ComNameOpensPort(FState.Settings.PortInfo.ComName))
         LogToStandardError(QStringLiteral("port %1 names no serial port; set ComName in %2")
                                .arg(PortName(), FCore.Paths().SettingsFile));

@@ -51,8 +51,10 @@ TSiteOverviewModel::TRow TSiteOverviewModel::MakeRow(int position, quint8 addr, 
 
     row.Cells[kName] = name;
     row.SortKeys[kName] = name;
-    row.Cells[kAddr] = QString::number(addr);
-    row.SortKeys[kAddr] = addr;
+    // The unit's address on its bus, which in a console of several buses
+    // is not always its place in the table.
+    row.Cells[kAddr] = QString::number(rec.Addr);
+    row.SortKeys[kAddr] = rec.Addr;
     row.Cells[kState] = UnitStateText(rec, inputs.PortOpened, language);
     row.SortKeys[kState] = static_cast<int>(row.Condition);
 

@@ -81,7 +81,17 @@ QJsonValue StateAgeSeconds(const TUpsInfo &rec)
     return age < 0 ? QJsonValue() : QJsonValue(age / 1000.0);
 }
 
-QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const TFilledValues &filled)
+QString NameAt(const TDeviceList &devices, int addr)
+{
+    for (int position = 1; position <= devices.Count(); ++position)
+        if (devices.At(position)->Addr == addr)
+            return devices.At(position)->NameText();
+    return QString();
+}
+
+} // namespace
+
+QJsonObject DeviceJsonObject(const TExportedDevice &device, bool portOpened, const TFilledValues &filled)
 {
     const TUpsInfo &rec = *device.Rec;
     const bool online = device.Online();
@@ -95,27 +105,35 @@ QJsonObject DeviceObject(const TExportedDevice &device, bool portOpened, const T
         {"values", online ? Values(rec, filled) : QJsonValue()},
         {"alarms", online ? Alarms(rec) : QJsonArray()},
         {"lastReply", UtcTime(rec.LastReplyMs)},
-        {"stateAge", StateAgeSeconds(rec)},
     };
 }
 
-QString NameAt(const TDeviceList &devices, int addr)
+QJsonObject EventJsonObject(const TEventRec &rec, const TDeviceList &devices)
 {
-    for (int position = 1; position <= devices.Count(); ++position)
-        if (devices.At(position)->Addr == addr)
-            return devices.At(position)->NameText();
-    return QString();
+    const QJsonObject text = BothLanguages([&rec](quint8 language) { return TEventLogModel::EventText(rec, language); });
+    if (text.value("en").toString().isEmpty())
+        return {}; // the viewer lists no row for it either
+    return QJsonObject{
+        {"time", FormatDateTime(rec.Time)},
+        {"address", rec.Addr},
+        {"name", NameAt(devices, rec.Addr)},
+        {"kind", rec.Kind},
+        {"code", rec.Code},
+        {"flag", rec.Flag},
+        {"text", text},
+    };
 }
-
-} // namespace
 
 QByteArray DevicesJson(const THttpData &data)
 {
     const bool portOpened = data.PortOpened();
     const TFilledValues filled = FilledValues(data.Settings.PortInfo.Protocol);
     QJsonArray devices;
-    for (const TExportedDevice &device : ExportedDevices(data.DeviceList, data.UpsInfo, portOpened))
-        devices.append(DeviceObject(device, portOpened, filled));
+    for (const TExportedDevice &device : ExportedDevices(data.DeviceList, data.UpsInfo, portOpened)) {
+        QJsonObject object = DeviceJsonObject(device, portOpened, filled);
+        object.insert(QLatin1String("stateAge"), StateAgeSeconds(*device.Rec));
+        devices.append(object);
+    }
     const QJsonObject root{
         {"time", UtcTime(QDateTime::currentMSecsSinceEpoch())},
         {"language", data.Settings.IsChinese() ? QStringLiteral("zh") : QStringLiteral("en")},
@@ -130,19 +148,9 @@ QByteArray EventsJson(const std::vector<TEventRec> &records, const TDeviceList &
 {
     QJsonArray events;
     for (auto it = records.rbegin(); it != records.rend() && events.size() < limit; ++it) {
-        const TEventRec &rec = *it;
-        const QJsonObject text = BothLanguages([&rec](quint8 language) { return TEventLogModel::EventText(rec, language); });
-        if (text.value("en").toString().isEmpty())
-            continue; // the viewer lists no row for it either
-        events.append(QJsonObject{
-            {"time", FormatDateTime(rec.Time)},
-            {"address", rec.Addr},
-            {"name", NameAt(devices, rec.Addr)},
-            {"kind", rec.Kind},
-            {"code", rec.Code},
-            {"flag", rec.Flag},
-            {"text", text},
-        });
+        const QJsonObject event = EventJsonObject(*it, devices);
+        if (!event.isEmpty())
+            events.append(event);
     }
     return QJsonDocument(QJsonObject{{"events", events}}).toJson(QJsonDocument::Compact);
 }

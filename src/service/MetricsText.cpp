@@ -138,6 +138,16 @@ void BusMetrics(TMetricsWriter &out, const THttpData &data, bool portOpened, boo
     out.Sample({}, linkUp ? 1.0 : 0.0);
 }
 
+void LiveStreamMetrics(TMetricsWriter &out, const THttpData &data)
+{
+    const THttpLiveFigures figures = data.LiveFigures ? data.LiveFigures() : THttpLiveFigures{};
+    out.Family("orvan_http_live_clients", "gauge", "Consoles connected to the live stream (/api/live) now.");
+    out.Sample({}, double(figures.Clients));
+    out.Family("orvan_http_live_clients_dropped_total", "counter",
+               "Live stream clients dropped because they did not take what was sent to them.");
+    out.Sample({}, figures.Dropped);
+}
+
 void ModbusGatewayMetrics(TMetricsWriter &out, const TModbusGatewayCounters &counters)
 {
     out.Family("orvan_modbus_gateway_requests_total", "counter",
@@ -203,6 +213,7 @@ QByteArray MetricsText(const THttpData &data)
     DeviceMetrics(out, devices, data.Settings.PortInfo.Protocol, data.Settings.Language);
     BusMetrics(out, data, portOpened, portOpened && data.LinkUp());
     LogWriteMetrics(out, data);
+    LiveStreamMetrics(out, data);
     InfoMetrics(out, data.Settings.PortInfo);
     if (data.ModbusGateway != nullptr)
         ModbusGatewayMetrics(out, *data.ModbusGateway);

@@ -53,6 +53,20 @@ void THttpConnectionGuard::NoteAnswered(QTcpSocket *socket)
     }
 }
 
+void THttpConnectionGuard::NoteStreaming(QTcpSocket *socket)
+{
+    if (TConnection *connection = Find(socket)) {
+        connection->Streaming = true;
+        connection->RequestStarted.invalidate();
+    }
+}
+
+void THttpConnectionGuard::Drop(QTcpSocket *socket)
+{
+    if (TConnection *connection = Find(socket))
+        Abort(*connection);
+}
+
 bool THttpConnectionGuard::MakeRoom()
 {
     TConnection *slowest = nullptr;
@@ -60,7 +74,7 @@ bool THttpConnectionGuard::MakeRoom()
     for (const auto &connection : FConnections) {
         QTcpSocket *socket = connection->Socket.data();
         // A client taking a long reply is using its slot.
-        if (socket == nullptr || connection->TurnedAway || socket->bytesToWrite() > 0)
+        if (socket == nullptr || connection->TurnedAway || connection->Streaming || socket->bytesToWrite() > 0)
             continue;
         const qint64 stalled = connection->RequestStarted.isValid() ? connection->RequestStarted.elapsed()
                                                                     : connection->LastInput.elapsed();
@@ -87,7 +101,7 @@ void THttpConnectionGuard::OnReadyRead(QTcpSocket *socket)
     TConnection *connection = Find(socket);
     if (connection == nullptr)
         return;
-    if (connection->TurnedAway) {
+    if (connection->TurnedAway || connection->Streaming) {
         socket->readAll(); // nothing more of this client reaches the parser
         return;
     }
@@ -129,7 +143,7 @@ void THttpConnectionGuard::Sweep()
     for (const auto &connection : FConnections) {
         QTcpSocket *socket = connection->Socket.data();
         if (socket == nullptr || socket->state() == QAbstractSocket::UnconnectedState ||
-            connection->LastInput.elapsed() > FLimits.IdleTimeoutMs)
+            (!connection->Streaming && connection->LastInput.elapsed() > FLimits.IdleTimeoutMs))
             expired.push_back(connection.get());
         else if (!connection->TurnedAway && connection->RequestStarted.isValid()
                  && connection->RequestStarted.elapsed() > FLimits.RequestTimeoutMs)

@@ -53,6 +53,14 @@ public:
     bool Admit(QTcpSocket *socket);
     // A request of the socket has been answered: its size count starts anew.
     void NoteAnswered(QTcpSocket *socket);
+    // The socket now carries a stream that runs until either side closes:
+    // it is no longer idle for lack of input nor evicted for a new client,
+    // and whatever it sends from now on is read and thrown away (a stream
+    // answers one request only). The stream's writer bounds what it leaves
+    // pending and drops the client itself.
+    void NoteStreaming(QTcpSocket *socket);
+    // Closes one connection at once.
+    void Drop(QTcpSocket *socket);
     // Drops every connection.
     void CloseAll();
 
@@ -74,6 +82,7 @@ private:
         QElapsedTimer RequestStarted; // valid from a request's first byte until it is answered
         qint64 Unanswered = 0;
         bool TurnedAway = false; // told why and being closed
+        bool Streaming = false;
     };
 
     void OnReadyRead(QTcpSocket *socket);

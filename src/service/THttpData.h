@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class TDeviceList;
@@ -10,6 +11,12 @@ struct TCommDebug;
 struct TEngineState;
 struct TModbusGatewayCounters;
 struct TSettings;
+
+// The consoles on the live stream.
+struct THttpLiveFigures {
+    int Clients = 0;
+    std::uint64_t Dropped = 0; // dropped for not taking the stream
+};
 
 // What the HTTP side reads, and nothing it could change: the devices and
 // their records, the settings, the bus statistics, the event log store,
@@ -28,4 +35,6 @@ struct THttpData {
     const TDataLog *DataLog = nullptr;
     // Null while the Modbus TCP gateway is not enabled.
     const TModbusGatewayCounters *ModbusGateway = nullptr;
+    // Set by the HTTP server itself; empty leaves the figures at 0.
+    std::function<THttpLiveFigures()> LiveFigures;
 };

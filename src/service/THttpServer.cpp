@@ -6,6 +6,7 @@
 #include "service/ProcessDescription.h"
 #include "service/StatusPageAssets.h"
 #include "service/THttpListener.h"
+#include "service/TLiveFeed.h"
 #include "service/TMetricsWriter.h"
 #include "service/TTlsCertificate.h"
 
@@ -46,11 +47,23 @@ bool WantsClose(const QHttpServerRequest &request)
 THttpServer::THttpServer(THttpData data, TServiceLog log, QObject *parent)
     : QAbstractHttpServer(parent), FData(std::move(data)), FLog(std::move(log))
 {
+    FLive = std::make_unique<TLiveFeed>(FData, FGuard, FLog);
+    FData.LiveFigures = [this] { return THttpLiveFigures{FLive->ClientCount(), FLive->DroppedTotal()}; };
 }
 
 THttpServer::~THttpServer()
 {
     FGuard.CloseAll();
+}
+
+void THttpServer::NoteEvent(const TEventRec &rec)
+{
+    FLive->Event(rec);
+}
+
+void THttpServer::NoteFrame(bool sent, const QByteArray &bytes)
+{
+    FLive->Frame(sent, bytes);
 }
 
 bool THttpServer::Listen(const QList<TListenAddress> &addresses, QStringList *problems)
@@ -97,6 +110,12 @@ bool THttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     FGuard.NoteAnswered(socket);
     if (FUsers && !FUsers->Allows(HeaderValue(request, "authorization"))) {
         Send(request, socket, TextReply(TStatus::Unauthorized, "Unauthorized"), kChallenge);
+        return true;
+    }
+    if (request.method() == QHttpServerRequest::Method::Get && request.url().path() == QLatin1String("/api/live")) {
+        const bool frames = request.query().queryItemValue(QStringLiteral("frames")) == QLatin1String("1");
+        if (!FLive->Add(socket, frames))
+            Send(request, socket, TextReply(TStatus::ServiceUnavailable, "Too many live clients"));
         return true;
     }
     Send(request, socket, Answer(request));

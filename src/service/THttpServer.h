@@ -14,13 +14,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QUrlQuery;
+class TLiveFeed;
 class TTlsCertificate;
+struct TEventRec;
 
 // The read-only HTTP side: GET /metrics (Prometheus), GET /api/devices,
-// GET /api/events?limit=N and the status page at / with its own assets.
+// GET /api/events?limit=N, the live stream GET /api/live (TLiveFeed) and
+// the status page at / with its own assets.
 // Every other method or path is "404 Not Found". It runs on the engine's
 // thread and only reads what the engine keeps; the guard keeps each client
 // within bounds.
@@ -48,6 +52,12 @@ public:
     // Every request then needs one of these users (HTTP Basic), or it is
     // answered "401 Unauthorized".
     void SetUsers(THttpUsers users) { FUsers = std::move(users); }
+
+    // A record just appended to the event log, for the live stream.
+    void NoteEvent(const TEventRec &rec);
+    // A frame sent or received on the bus, for the live clients that asked.
+    void NoteFrame(bool sent, const QByteArray &bytes);
+    TLiveFeed &Live() { return *FLive; }
 
     // Listens on every address; those that cannot be bound add a problem.
     // True when at least one listens.
@@ -90,4 +100,5 @@ private:
     TCachedBody FMetrics;
     TCachedBody FDevices;
     TCachedBody FEvents;
+    std::unique_ptr<TLiveFeed> FLive;
 };

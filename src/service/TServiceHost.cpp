@@ -3,6 +3,7 @@
 #include "app/TMonitorCore.h"
 #include "app/TMonitorState.h"
 #include "log/TEventLog.h"
+#include "protocol/TPollEngine.h"
 #include "service/EventDescription.h"
 #include "service/HttpService.h"
 #include "service/THttpServer.h"
@@ -52,6 +53,8 @@ bool TServiceHost::Start()
     if (FEventObserver == 0) {
         FEventObserver = FCore.EventLog().AddObserver([this](const TEventRec &rec) {
             FNotifier->Notify(TEventDescription::Of(rec, FCore.State().DeviceList));
+            if (FHttpServer != nullptr)
+                FHttpServer->NoteEvent(rec);
         });
     }
     StartHttpServer();
@@ -156,6 +159,22 @@ bool TServiceHost::StartModbusGateway()
         FModbusGateway.reset();
     }
     return listening && problems.isEmpty();
+}
+
+void TServiceHost::WatchEngine()
+{
+    TPollEngine *engine = FCore.Engine();
+    if (engine == nullptr)
+        return;
+    // Through the host, so a server made anew by a reload is fed too.
+    connect(&engine->Trace(), &TBusTrace::frameSent, this, [this](const QByteArray &frame) {
+        if (FHttpServer != nullptr)
+            FHttpServer->NoteFrame(true, frame);
+    });
+    connect(&engine->Trace(), &TBusTrace::frameReceived, this, [this](const QByteArray &block) {
+        if (FHttpServer != nullptr)
+            FHttpServer->NoteFrame(false, block);
+    });
 }
 
 void TServiceHost::StartHttpServer()

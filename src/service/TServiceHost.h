@@ -45,6 +45,10 @@ public:
     // again by then.
     bool Reload();
 
+    // Once the engine runs: its frames go to the live clients that asked
+    // for them (a console's Trace window).
+    void WatchEngine();
+
     // At program end, after the engine logged it: stops listening and lets
     // running notifications finish, at most graceMs.
     void Stop(int graceMs);

@@ -3,6 +3,8 @@
 // and tls_config, headless Chromium. Then a renewed certificate taken on
 // reload, and a broken one refused while the last good one stays. The
 // certificates come from a CA the test makes with openssl.
+#include "app/TMonitorState.h"
+#include "service/TConsoleSource.h"
 #include "support/DaemonProcess.h"
 #include "support/EventWait.h"
 #include "support/LoopbackPort.h"
@@ -138,6 +140,7 @@ TEST_F(HttpsClients, CurlAndPrometheusReadTheMetricsOnlyWithAUserOverTls)
     const quint16 apiPort = FreeLoopbackPort();
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
+    DiesWithTest(server);
     server.start(prometheus, {"--config.file=" + config.fileName(), "--storage.tsdb.path=" + Scratch.filePath("data"),
                               "--web.listen-address=127.0.0.1:" + QString::number(apiPort), "--log.level=warn"});
     ASSERT_TRUE(server.waitForStarted(10000));
@@ -178,6 +181,7 @@ TEST_F(HttpsClients, OnlyTls12And13AreSpokenAndNoRenegotiation)
     for (const auto &c : cases) {
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
+        DiesWithTest(client);
         client.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"),
                                                  QStringLiteral("127.0.0.1:%1").arg(Port), QLatin1String(c.Version),
                                                  QStringLiteral("-CAfile"), Certificates.CaFile()});
@@ -271,3 +275,42 @@ TEST_F(HttpsClients, AReloadTakesARenewedCertificateAndKeepsTheLastGoodOneOverAB
 }
 
 } // namespace
+
+// The monitor as a console of this orvand: the live stream over TLS with a
+// user of the file; a wrong password or a server whose CA is not trusted is
+// said in the status text and nothing is shown as live.
+TEST_F(HttpsClients, AConsoleFollowsTheLiveStreamOnlyWithAUserOverTrustedTls)
+{
+    const struct {
+        const char *What;
+        QString Url;
+        bool TrustCa;
+        const char *Said; // empty: live
+    } cases[] = {
+        {"the user", QStringLiteral("https://prometheus:scrape%20secret@127.0.0.1:%1").arg(Port), true, ""},
+        {"a wrong password", QStringLiteral("https://prometheus:scrape@127.0.0.1:%1").arg(Port), true, "401 Unauthorized"},
+        {"no user", QStringLiteral("https://127.0.0.1:%1").arg(Port), true, "401 Unauthorized"},
+        {"a CA not trusted", QStringLiteral("https://prometheus:scrape%20secret@127.0.0.1:%1").arg(Port), false,
+         "has a certificate this computer does not trust"},
+    };
+    for (const auto &c : cases) {
+        TMonitorState state;
+        TConsoleSource console(state, {QUrl(c.Url)});
+        if (c.TrustCa)
+            ASSERT_TRUE(console.Connection(0).AddCaCertificates(Certificates.CaFile()));
+        console.Start();
+        if (*c.Said == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return console.AnyLive() && state.DeviceList.Count() == 1; }, 20000))
+                << c.What << ": " << console.StatusText().toStdString();
+            EXPECT_EQ(state.DeviceList.At(1)->NameText(), QStringLiteral("UPS-01"));
+            EXPECT_FALSE(console.StatusText().contains(QLatin1String("secret"))) << c.What;
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return console.Connection(0).Phase() == TOrvandConnection::TPhase::Down; }, 20000))
+            << c.What;
+        EXPECT_TRUE(console.StatusText().contains(QLatin1String(c.Said))) << c.What << ": " << console.StatusText().toStdString();
+        EXPECT_FALSE(console.StatusText().contains(QLatin1String("secret"))) << c.What;
+        EXPECT_FALSE(console.AnyLive()) << c.What;
+        EXPECT_EQ(state.DeviceList.Count(), 0) << c.What;
+    }
+}

@@ -219,6 +219,7 @@ TEST_F(NutClientsOnSim, PyNutAndUpslogKeepTheirConnection)
     // upslog asks over one connection at each interval.
     QProcess upslog;
     upslog.setProcessChannelMode(QProcess::MergedChannels);
+    DiesWithTest(upslog);
     upslog.start(QStringLiteral("upslog"), {QStringLiteral("-s"), QStringLiteral("UPS1@") + Host(), QStringLiteral("-l"),
                                             QStringLiteral("-"), QStringLiteral("-i"), QStringLiteral("2"),
                                             QStringLiteral("-f"), QStringLiteral("[%VAR ups.status%] %VAR battery.charge%")});
@@ -271,6 +272,7 @@ TEST_F(NutClientsOnSim, UpsmonPrimaryShutsDownWhenTheBatteryRunsLow)
         environment.insert(QLatin1String(name), nut.path());
     upsmon.setProcessEnvironment(environment);
     upsmon.setProcessChannelMode(QProcess::MergedChannels);
+    DiesWithTest(upsmon);
     upsmon.start(kUpsmon, {QStringLiteral("-D"), QStringLiteral("-p")});
     ASSERT_TRUE(upsmon.waitForStarted(5000));
     QByteArray upsmonOutput;

@@ -151,6 +151,7 @@ protected:
         // PID file for a while: try again until it is gone.
         for (int attempt = 0; attempt < 60; ++attempt) {
             upsmon.Output.clear();
+            DiesWithTest(upsmon.Process);
             upsmon.Process.start(kUpsmon, {QStringLiteral("-D"), QStringLiteral("-p")});
             ASSERT_TRUE(upsmon.Process.waitForStarted(5000));
             if (upsmon.Says("Saving PID", 10000))

@@ -1,6 +1,8 @@
 #include "service/THttpServer.h"
 
+#include "log/TEventRec.h"
 #include "service/TConnectionQuota.h"
+#include "service/TLiveFeed.h"
 
 #include "service/HttpDataFixture.h"
 #include "support/RawHttpClient.h"
@@ -330,3 +332,136 @@ TEST(TConnectionQuota, OneHostCannotTakeEverySlotAndTheLocalHostAlwaysHasRoom)
 }
 
 } // namespace
+
+namespace {
+
+// What a live client has been sent so far, once `needle` has come (empty
+// when it does not come in time).
+QByteArray StreamUntil(RawHttpClient &client, QByteArray &seen, const QByteArray &needle)
+{
+    const qsizetype from = seen.size();
+    WaitUntil([&] {
+        seen += client.Socket().readAll();
+        return seen.indexOf(needle, from) >= 0;
+    });
+    return seen.indexOf(needle, from) >= 0 ? seen.mid(from) : QByteArray();
+}
+
+} // namespace
+
+// A console is sent the whole bus once, then only the units that changed
+// and each new event; the stream outlives the idle time-out of requests.
+TEST_F(THttpServerTest, TheLiveStreamSendsASnapshotThenOnlyWhatChanged)
+{
+    AddDevice(2, QStringLiteral("UPS 2"));
+    OnlineUnit(2);
+    Server.SetBodyMaxAgeMs(0);
+    RawHttpClient client;
+    ASSERT_TRUE(client.Connect(Port()));
+    client.Send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray seen;
+    const QByteArray head = StreamUntil(client, seen, "\"units\":[");
+    ASSERT_FALSE(head.isEmpty());
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(head.contains("Content-Type: text/event-stream")) << head.toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+        seen += client.Socket().readAll();
+        return seen.contains("]}\n\n");
+    }));
+    EXPECT_TRUE(seen.contains("event: snapshot\ndata: {\"bus\":"));
+    EXPECT_TRUE(seen.contains("\"name\":\"UPS 1\"") && seen.contains("\"name\":\"UPS 2\""));
+    EXPECT_EQ(Server.Live().ClientCount(), 1);
+    EXPECT_TRUE(HttpGet(Port(), "/metrics").Body.contains("\norvan_http_live_clients 1\n"));
+
+    UpsInfo[2].InputVolt[0] = 199.5;
+    Server.Live().Tick();
+    const QByteArray change = StreamUntil(client, seen, "199.5");
+    ASSERT_FALSE(change.isEmpty());
+    EXPECT_TRUE(change.startsWith("event: unit\ndata: {\"address\":2,")) << change.toStdString();
+    EXPECT_FALSE(change.contains("\"address\":1,")) << "an unchanged unit is not sent again";
+
+    TEventRec rec;
+    rec.Time = 46000.5;
+    rec.Addr = 2;
+    rec.Kind = kEventKindState;
+    rec.Code = 5;
+    Server.NoteEvent(rec);
+    const QByteArray event = StreamUntil(client, seen, "\"kind\":1");
+    ASSERT_FALSE(event.isEmpty());
+    EXPECT_TRUE(event.startsWith("event: event\ndata: {")) << event.toStdString();
+    EXPECT_TRUE(event.contains("\"name\":\"UPS 2\"")) << event.toStdString();
+
+    THttpConnectionGuard::TLimits limits;
+    limits.IdleTimeoutMs = 0;
+    Server.Guard().SetLimits(limits);
+    Server.Guard().Sweep();
+    EXPECT_EQ(client.Socket().state(), QAbstractSocket::ConnectedState);
+    // Whatever a console sends on the stream is not taken as a request.
+    client.Send("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    UpsInfo[1].DcVolt = 401.25;
+    Server.Live().Tick();
+    const QByteArray after = StreamUntil(client, seen, "401.25");
+    EXPECT_FALSE(after.contains("HTTP/1.1")) << after.toStdString();
+
+    client.Socket().disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([this] { return Server.Live().ClientCount() == 0; }));
+    EXPECT_TRUE(HttpGet(Port(), "/metrics").Body.contains("\norvan_http_live_clients 0\n"));
+}
+
+// A console that stops reading is dropped once too much waits for it; the
+// server never waits for it.
+TEST_F(THttpServerTest, ALiveClientThatDoesNotReadIsDropped)
+{
+    for (int addr = 3; addr <= 252; ++addr) {
+        AddDevice(static_cast<std::uint8_t>(addr), QStringLiteral("UPS %1").arg(addr));
+        OnlineUnit(static_cast<std::uint8_t>(addr));
+    }
+    Server.Live().SetMaxPendingBytes(256 * 1024);
+    RawHttpClient client;
+    ASSERT_TRUE(client.Connect(Port()));
+    client.Socket().setReadBufferSize(1); // the client's side takes nothing in
+    client.Send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([this] { return Server.Live().ClientCount() == 1; }));
+    // Bounded: every tick sends every unit; the kernel buffers of both sides
+    // hold a few megabytes.
+    for (int i = 0; i < 500 && Server.Live().ClientCount() == 1; ++i) {
+        for (int addr = 1; addr <= 252; ++addr)
+            UpsInfo[addr].TxCnt = i;
+        Server.Live().Tick();
+        WaitUntil([] { return false; }, 2);
+    }
+    EXPECT_EQ(Server.Live().ClientCount(), 0);
+    EXPECT_EQ(Server.Live().DroppedTotal(), 1u);
+    EXPECT_TRUE(Logged.join('\n').contains(QLatin1String("live client 127.0.0.1 dropped"))) << Logged.join('\n').toStdString();
+    EXPECT_EQ(HttpGet(Port(), "/api/devices").Status, 200);
+}
+
+// Frames go only to the clients that asked for them.
+TEST_F(THttpServerTest, FramesGoOnlyToLiveClientsThatAskedForThem)
+{
+    RawHttpClient plain;
+    RawHttpClient tracing;
+    ASSERT_TRUE(plain.Connect(Port()));
+    ASSERT_TRUE(tracing.Connect(Port()));
+    plain.Send("GET /api/live HTTP/1.1\r\nHost: x\r\n\r\n");
+    tracing.Send("GET /api/live?frames=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([this] { return Server.Live().ClientCount() == 2; }));
+    QByteArray plainSeen;
+    QByteArray tracingSeen;
+    ASSERT_FALSE(StreamUntil(plain, plainSeen, "]}\n\n").isEmpty());
+    ASSERT_FALSE(StreamUntil(tracing, tracingSeen, "]}\n\n").isEmpty());
+
+    Server.NoteFrame(true, QByteArray::fromHex("0103753000 0e"));
+    Server.NoteFrame(false, QByteArray::fromHex("01830259c1"));
+    const QByteArray frames = StreamUntil(tracing, tracingSeen, "\"hex\":\"01 83 02 59 c1\"");
+    ASSERT_FALSE(frames.isEmpty()) << tracingSeen.toStdString();
+    EXPECT_TRUE(frames.contains("event: frame\ndata: {\"dir\":\"tx\",\"hex\":\"01 03 75 30 00 0e\""))
+        << frames.toStdString();
+    EXPECT_TRUE(frames.contains("{\"dir\":\"rx\",\"hex\":\"01 83 02 59 c1\""));
+
+    UpsInfo[1].DcVolt = 399.75;
+    Server.Live().Tick();
+    const QByteArray plainAfter = StreamUntil(plain, plainSeen, "399.75");
+    ASSERT_FALSE(plainAfter.isEmpty());
+    EXPECT_FALSE(plainSeen.contains("event: frame"));
+}

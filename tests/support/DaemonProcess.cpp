@@ -11,6 +11,11 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+void DiesWithTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 ClientRun RunProgram(const QString &program, const QStringList &arguments, int timeoutMs,
                      const QStringList &environment)
 {
@@ -19,7 +24,7 @@ ClientRun RunProgram(const QString &program, const QStringList &arguments, int t
     for (const QString &assignment : environment)
         env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    DiesWithTest(process);
     process.start(program, arguments);
     ClientRun run;
     if (!process.waitForStarted(timeoutMs)) {
@@ -42,7 +47,7 @@ DaemonProcess::DaemonProcess()
 {
     FProcess.setProgram(QStringLiteral(ORVAN_DAEMON_PATH));
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
-    FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    DiesWithTest(FProcess);
 }
 
 DaemonProcess::~DaemonProcess()

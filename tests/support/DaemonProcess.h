@@ -16,6 +16,10 @@ struct ClientRun {
     QString Err;
 };
 
+// Makes a process started by a test die with the test: a test program that
+// crashes or is killed must not leave a peer (upsmon, a server) running.
+void DiesWithTest(QProcess &process);
+
 // Runs a program to its end, at most timeoutMs, with extra environment
 // variables; it is killed when it takes longer.
 ClientRun RunProgram(const QString &program, const QStringList &arguments, int timeoutMs = 10000,

@@ -13,6 +13,12 @@
 // Chinese: the site overview, the real-time page of a unit on battery and of
 // a lost unit, the graph page, and the event log viewer with "Problems only".
 //
+// window-shots --console OUTDIR URL[,URL...]
+// Builds the main window as a console of the orvand services at the URLs,
+// waits (at most 30 s) until every bus is live, and saves the first unit's
+// real-time page, its graph page and the site overview; then stops the
+// streams and saves the window as it shows lost buses.
+//
 // window-shots --trend OUTDIR RECORDDIR ADDR YYYY-MM-DD
 // Saves the trend window of device ADDR over the data log in RECORDDIR: the
 // day, the week up to it and its month, and the twelve months up to the end
@@ -42,6 +48,8 @@
 #include "model/TDeviceNode.h"
 #include "log/TEventLog.h"
 #include "protocol/TPollEngine.h"
+#include "service/TConsoleSource.h"
+#include "service/TOrvandConnection.h"
 #include "support/SiteRecords.h"
 
 #include <QApplication>
@@ -448,6 +456,64 @@ int SaveOverview(const QStringList &args)
     return 0;
 }
 
+int SaveConsole(const QStringList &args)
+{
+    if (args.size() != 4) {
+        qWarning("usage: window-shots --console OUTDIR URL[,URL...]");
+        return 2;
+    }
+    const QString out = args[2];
+    QDir().mkpath(out);
+    QString problem;
+    const QList<QUrl> urls = TOrvandConnection::ParseUrlList(args[3], &problem);
+    if (urls.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+        return 2;
+    }
+    QTemporaryDir programDir;
+    const TAppPaths paths = TAppPaths::Beside(programDir.path());
+    paths.CreateDirectories();
+    TMonitorState state;
+    TFrmMain window(state, paths, QStringLiteral("1.0.0.1"));
+    window.AskYesNo = [](const QString &) { return true; };
+    window.ShowError = [](const QString &text) { qInfo("%s", qPrintable(text)); };
+    window.RunModal = [](QDialog &) {};
+    window.StartConsole(urls);
+    window.show();
+    window.resize(1280, 800);
+    QElapsedTimer clock;
+    clock.start();
+    auto allLive = [&] {
+        for (const TConsoleSource::TBusView &bus : window.Console()->Buses())
+            if (!bus.Live)
+                return false;
+        return state.DeviceList.Count() > 0 && state.UpsInfo[state.DeviceList.At(1)->Addr].InputVolt[0] > 0;
+    };
+    while (!allLive() && clock.elapsed() < 30000)
+        Run(200);
+    Run(3000); // a few points on the graphs
+    window.ShowUnit(1);
+    window.ShowPage(TWindowLayout::kRealTimePage);
+    Run(1200);
+    Save(window, out + QStringLiteral("/console-unit.png"));
+    window.ShowPage(TWindowLayout::kGraphPage);
+    Run(600);
+    Save(window, out + QStringLiteral("/console-graph.png"));
+    window.ShowPage(TWindowLayout::kOverviewPage);
+    Run(600);
+    Save(window, out + QStringLiteral("/console-overview.png"));
+    // The last bus stopped: the window shows it as while its orvand cannot
+    // be reached.
+    window.Console()->Connection(window.Console()->BusCount() - 1).Stop();
+    window.ShowUnit(state.DeviceList.Count());
+    window.ShowPage(TWindowLayout::kRealTimePage);
+    Run(1200);
+    Save(window, out + QStringLiteral("/console-bus-lost.png"));
+    window.CloseWithoutQuestion();
+    window.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -458,6 +524,8 @@ int main(int argc, char **argv)
         return SaveTrendWindows(QApplication::arguments());
     if (argc > 1 && QByteArray(argv[1]) == "--overview")
         return SaveOverview(QApplication::arguments());
+    if (argc > 1 && QByteArray(argv[1]) == "--console")
+        return SaveConsole(QApplication::arguments());
     if (argc < 2) {
         qWarning("usage: window-shots OUTDIR [COMNAME]");
         return 2;

@@ -21,6 +21,7 @@
 #include "gui/model/TFrmRealTimeView.h"
 #include "gui/model/TFrmSiteOverview.h"
 #include "gui/protocol/TFrmCom.h"
+#include "gui/protocol/TFrmConsoleTrace.h"
 #include "gui/widgets/CaptionApplier.h"
 #include "gui/widgets/ConditionColours.h"
 #include "gui/widgets/GuardedApplication.h"
@@ -32,6 +33,7 @@
 #include "model/RealTimeViewTexts.h"
 #include "model/SiteOverviewTexts.h"
 #include "protocol/TPollEngine.h"
+#include "service/TConsoleSource.h"
 #include "protocol/TPollProtocol.h"
 #include "serial/ECommsError.h"
 
@@ -244,13 +246,13 @@ void TFrmMain::BuildToolBar()
     ledLayout->addSpacing(4);
     ledLayout->addWidget(rx);
     ledLayout->addWidget(FRxLed);
-    bar->addWidget(leds);
+    FPortActions << bar->addWidget(leds);
 
     FComButton = new QPushButton(bar);
     FComButton->setObjectName(QStringLiteral("btnCom"));
     FComButton->setMinimumWidth(96);
     connect(FComButton, &QPushButton::clicked, this, &TFrmMain::btnComClick);
-    bar->addWidget(FComButton);
+    FPortActions << bar->addWidget(FComButton);
 }
 
 QWidget *TFrmMain::BuildDevicePanel()
@@ -265,8 +267,8 @@ QWidget *TFrmMain::BuildDevicePanel()
         button->setObjectName(QLatin1String(name));
         return button;
     };
-    QPushButton *search = makeButton("btnSearch");
-    QPushButton *add = makeButton("btnNew");
+    QPushButton *search = FSearchButton = makeButton("btnSearch");
+    QPushButton *add = FNewButton = makeButton("btnNew");
     FDeleteButton = makeButton("btnDelete");
     FPropertyButton = makeButton("btnProperty");
     connect(FDeleteButton, &QPushButton::clicked, this, &TFrmMain::DeleteSelectedDevice);
@@ -440,8 +442,16 @@ void TFrmMain::StatusPass()
 {
     UpdateDebugLabel();
     const bool opened = PortOpened();
-    FStatusPanels[0]->setText(PortStatusText(opened, FState.Settings.PortInfo.ComName, FCore.LinkStatus(),
-                                                FState.Settings.Language));
+    if (FConsole != nullptr) {
+        const QString text = FConsole->StatusText();
+        if (FStatusPanels[0]->text() != text) {
+            FStatusPanels[0]->setText(text);
+            FStatusPanels[0]->setToolTip(text);
+        }
+    } else {
+        FStatusPanels[0]->setText(PortStatusText(opened, FState.Settings.PortInfo.ComName, FCore.LinkStatus(),
+                                                 FState.Settings.Language));
+    }
     FComButton->setText(opened ? FTexts.ClosePort : FTexts.OpenPort);
     BlinkIndicators();
     UpdateCommandStates();
@@ -449,18 +459,22 @@ void TFrmMain::StatusPass()
 
 void TFrmMain::UpdateCommandStates()
 {
-    const bool control = ControlCommandsVisible(FState.Settings.PortInfo.Protocol);
+    // A console sends nothing on a bus: its commands would wait for an
+    // engine that is not there.
+    const bool control = FConsole == nullptr && ControlCommandsVisible(FState.Settings.PortInfo.Protocol);
     FUserSetAction->setVisible(control);
     FControlMenu->menuAction()->setVisible(control);
     FBatteryTestAction->setVisible(control);
     FTurnOnAction->setVisible(control);
-    const bool deviceCommands = DeviceCommandsEnabled(FState.Selection.FidxSelNode);
+    const bool deviceCommands = FConsole == nullptr && DeviceCommandsEnabled(FState.Selection.FidxSelNode);
     FDeleteButton->setEnabled(deviceCommands);
     FPropertyButton->setEnabled(deviceCommands);
 }
 
 void TFrmMain::RefreshView()
 {
+    if (FConsole != nullptr)
+        FollowConsoleProtocol();
     const quint8 language = FState.Settings.Language;
     const bool opened = PortOpened();
     int selectedPosition = 0;
@@ -475,7 +489,7 @@ void TFrmMain::RefreshView()
     const TUpsInfo &rec = FState.UpsInfo[FState.Selection.FSelDevAddr];
     const TDeviceNode *selected = FState.DeviceList.At(FState.Selection.FSelDevPos);
     FView->SetHeader(UnitHeaderOf(selected != nullptr ? selected->NameText() : QString(),
-                                  FState.Selection.FSelDevAddr, rec, opened, now, language));
+                                  rec.Addr, rec, opened, now, language));
     // Every unit's graphs grow, not only the one shown.
     for (int position = 1; position <= FState.DeviceList.Count(); ++position) {
         const TDeviceNode *device = FState.DeviceList.At(position);
@@ -563,9 +577,70 @@ void TFrmMain::BlinkIndicators()
     blink(FState.Engine.RxLed, FRxLed);
 }
 
+void TFrmMain::StartConsole(const QList<QUrl> &urls)
+{
+    if (FConsole != nullptr || Engine() != nullptr)
+        return;
+    FOwnProtocol = FState.Settings.PortInfo.Protocol;
+    FConsole = std::make_unique<TConsoleSource>(FState, urls);
+    connect(FConsole.get(), &TConsoleSource::listChanged, this, &TFrmMain::ConsoleListChanged);
+    connect(FConsole.get(), &TConsoleSource::statusChanged, this, &TFrmMain::ConsoleStatusChanged);
+    // The list is orvand's: nothing here adds to it or edits it. No port
+    // here, and no frame to light the lamps.
+    for (QWidget *control : {static_cast<QWidget *>(FSearchButton), static_cast<QWidget *>(FNewButton),
+                             static_cast<QWidget *>(FDeleteButton), static_cast<QWidget *>(FPropertyButton)})
+        control->setVisible(false);
+    for (QAction *action : std::as_const(FPortActions))
+        action->setVisible(false);
+    FState.DeviceList = TDeviceList();
+    FState.UpsInfo.Reset();
+    ConsoleListChanged();
+    FConsole->Start();
+    StatusPass();
+}
+
+void TFrmMain::ConsoleListChanged()
+{
+    std::vector<TFrmDeviceTree::TBusGroup> groups;
+    if (FConsole->BusCount() > 1)
+        for (const TConsoleSource::TBusView &bus : FConsole->Buses())
+            groups.push_back({bus.Host, bus.Count});
+    FTree->SetBusGroups(groups);
+    RebuildDeviceTree();
+    ConsoleStatusChanged();
+}
+
+void TFrmMain::FollowConsoleProtocol()
+{
+    // The real-time view is laid out for the protocol of the shown unit's
+    // bus (buses may speak different ones); before a unit is chosen, the
+    // first bus's.
+    const int bus = std::max(0, FConsole->BusOfPosition(FState.Selection.FSelDevPos));
+    const int protocol = FConsole->ProtocolOf(bus);
+    if (protocol >= 0 && protocol != FState.Settings.PortInfo.Protocol) {
+        FState.Settings.PortInfo.Protocol = static_cast<quint8>(protocol);
+        SetProtocolLayout();
+    }
+}
+
+void TFrmMain::ConsoleStatusChanged()
+{
+    FollowConsoleProtocol();
+    if (FConsole->BusCount() < 2)
+        return;
+    const std::vector<TConsoleSource::TBusView> buses = FConsole->Buses();
+    for (std::size_t bus = 0; bus < buses.size(); ++bus) {
+        const TConsoleSource::TBusView &view = buses[bus];
+        const QString caption = view.Port.isEmpty() ? view.Host : QStringLiteral("%1 on %2").arg(view.Port, view.Host);
+        FTree->SetBusCaption(static_cast<int>(bus),
+                             view.Live ? caption : caption + QStringLiteral("  (") + NoDataCaption(FState.Settings.Language) + QLatin1Char(')'),
+                             view.Live);
+    }
+}
+
 void TFrmMain::StartEngine()
 {
-    if (Engine() != nullptr)
+    if (Engine() != nullptr || FConsole != nullptr)
         return;
     connect(&FCore, &TMonitorCore::portOpenFailed, this, [this](const QString &) {
         ShowError(FTexts.PortError);
@@ -577,12 +652,14 @@ void TFrmMain::StartEngine()
 
 bool TFrmMain::PortOpened() const
 {
+    if (FConsole != nullptr)
+        return FConsole->AnyLive();
     return FCore.PortOpened();
 }
 
 void TFrmMain::btnComClick()
 {
-    if (Engine() == nullptr)
+    if (Engine() == nullptr || FConsole != nullptr)
         return;
     // Decided by the port itself rather than by the caption, which follows
     // a language switch only at the next status pass.
@@ -608,6 +685,8 @@ void TFrmMain::RebuildDeviceTree()
 
 void TFrmMain::SaveDeviceList()
 {
+    if (FConsole != nullptr)
+        return; // the list is orvand's, not this computer's file
     FState.DeviceList.SaveDeviceList(Paths().RecordDir);
 }
 
@@ -627,6 +706,8 @@ quint8 TFrmMain::GetSelDevAddr() const
 
 void TFrmMain::SearchClick()
 {
+    if (FConsole != nullptr)
+        return;
     TFrmEquipSearch window(FState.DeviceList, Engine(), FState.Settings.Language,
                            [this] { DeviceListChanged(); }, this);
     RunModal(window);
@@ -634,6 +715,8 @@ void TFrmMain::SearchClick()
 
 void TFrmMain::NewClick()
 {
+    if (FConsole != nullptr)
+        return;
     TFrmNewEquip window(FState.DeviceList, FState.Settings.Language, [this] { DeviceListChanged(); }, this);
     RunModal(window);
 }
@@ -734,7 +817,10 @@ void TFrmMain::EnglishClick()
 void TFrmMain::SoftwareParaClick()
 {
     TFrmSoftwarePara::TActions actions{
-        [this] { FCore.OpenPort(); },
+        [this] {
+            if (FConsole == nullptr) // a console opens no port until it starts as a monitor
+                FCore.OpenPort();
+        },
         [this] { SetProtocolLayout(); },
         [this](const QString &text) { ShowError(text); },
     };
@@ -753,6 +839,14 @@ void TFrmMain::AboutClick()
 
 void TFrmMain::ShowTraceWindow()
 {
+    if (FConsole != nullptr) {
+        if (FConsoleTrace == nullptr)
+            FConsoleTrace = std::make_unique<TFrmConsoleTrace>(*FConsole);
+        FConsoleTrace->show();
+        FConsoleTrace->raise();
+        FConsoleTrace->activateWindow();
+        return;
+    }
     if (Engine() == nullptr)
         return;
     if (FTrace == nullptr)
@@ -766,6 +860,8 @@ void TFrmMain::HideTraceWindow()
 {
     if (FTrace != nullptr)
         FTrace->hide();
+    if (FConsoleTrace != nullptr)
+        FConsoleTrace->hide();
 }
 
 void TFrmMain::CloseWithoutQuestion()
@@ -779,6 +875,9 @@ bool TFrmMain::ConfirmAndSave()
     if (!FCloseWithoutQuestion && !AskYesNo(FTexts.ExitQuestion))
         return false;
     FTimer1.stop();
+    // The protocol shown was the bus's; the file keeps this computer's.
+    if (FConsole != nullptr)
+        FState.Settings.PortInfo.Protocol = FOwnProtocol;
     try {
         FCore.SaveSettings();
     } catch (const std::exception &error) {

@@ -7,8 +7,10 @@
 #include "app/TMonitorCore.h"
 #include "app/TWindowLayout.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -25,7 +27,9 @@ class QTabWidget;
 class QToolButton;
 class TDataLog;
 class TEventLog;
+class TConsoleSource;
 class TFrmCom;
+class TFrmConsoleTrace;
 class TFrmDeviceTree;
 class TFrmRealTimeView;
 class TFrmSiteOverview;
@@ -75,6 +79,10 @@ public:
     // the port; a port that cannot be opened is reported and left closed.
     void StartEngine();
     TPollEngine *Engine() const { return FCore.Engine(); }
+    // Console mode, instead of StartEngine: the window shows the buses of
+    // these orvand services and opens no port. Runs once.
+    void StartConsole(const QList<QUrl> &urls);
+    TConsoleSource *Console() const { return FConsole.get(); }
     // What the window shares with the headless service.
     TMonitorCore &Core() { return FCore; }
 
@@ -110,6 +118,8 @@ public:
     void ShowTraceWindow();
     void HideTraceWindow();
     TFrmCom *TraceWindow() const { return FTrace.get(); }
+    // The console's read-only Trace window; null until first shown.
+    TFrmConsoleTrace *ConsoleTraceWindow() const { return FConsoleTrace.get(); }
 
     // Closes without asking, for a logout or a service manager stopping
     // the program.
@@ -152,11 +162,18 @@ private:
     bool PasswordAccepted();
     // After a window changed the device list: the tree and the file follow.
     void DeviceListChanged();
+    // Console mode: the buses' list or state changed.
+    void ConsoleListChanged();
+    void ConsoleStatusChanged();
+    void FollowConsoleProtocol();
 
     TMonitorState &FState;
     // The settings, log stores, device list and engine; made before any
     // widget reads a setting.
     TMonitorCore FCore;
+    // Console mode only; goes before the core, whose state it fills.
+    std::unique_ptr<TConsoleSource> FConsole;
+    quint8 FOwnProtocol = 0; // this computer's, kept while a bus's shows
     TShellTexts FTexts;
     TMainTicker FTicker;
     QTimer FTimer1;
@@ -166,6 +183,7 @@ private:
     TFrmUserSet *FUserSet = nullptr;   // the user settings window, for the whole run
     // A view on the engine, so it goes before the core.
     std::unique_ptr<TFrmCom> FTrace;
+    std::unique_ptr<TFrmConsoleTrace> FConsoleTrace;
     QString FVersionText;
 
     TFrmDeviceTree *FTree = nullptr;
@@ -178,11 +196,14 @@ private:
     QLabel *FSiteCounts = nullptr;
     TWindowLayout FLayoutAtStart;
     QPushButton *FComButton = nullptr;
+    QList<QAction *> FPortActions; // the port button and the lamps in the toolbar
     QLabel *FProtocolLabel = nullptr;
     QLabel *FDevIdLabel = nullptr;
     QAction *FDevIdAction = nullptr;
     LedIndicator *FTxLed = nullptr;
     LedIndicator *FRxLed = nullptr;
+    QPushButton *FSearchButton = nullptr;
+    QPushButton *FNewButton = nullptr;
     QPushButton *FDeleteButton = nullptr;
     QPushButton *FPropertyButton = nullptr;
     QLineEdit *FTreeData = nullptr;

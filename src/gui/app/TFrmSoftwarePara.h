@@ -10,11 +10,15 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 struct TSettings;
 
-// The software parameter window: serial port, baud rate, protocol, the pace
-// of polling and whether the program starts with the desktop session. Showing it already
+// The software parameter window: where the monitor's data comes from (this
+// computer's port, or orvand services by their URLs, one per bus), serial
+// port, baud rate, protocol, the pace of polling and whether the program
+// starts with the desktop session. The source takes effect when the
+// monitor starts; the port is opened on save only when it is the source. Showing it already
 // switches the bus to Modbus in memory. Saving applies everything at once:
 // autostart entry, port reopened, main window layout, settings file.
 class TFrmSoftwarePara : public QDialog {
@@ -43,6 +47,9 @@ protected:
 private:
     // Runs one step of the save; false (the error shown) when it failed.
     bool Step(const std::function<void()> &step);
+    bool OrvandChosen() const;
+    // The fields of the source not chosen are greyed.
+    void ShowSourceFields();
 
     TSettings &FSettings;
     QString FSettingsFile;
@@ -51,6 +58,11 @@ private:
     QStringList FPortItems;
     QStringList FBaudItems;
 
+    QComboBox *FSource;
+    QLineEdit *FOrvandUrls;
+    QLabel *FSourceLabel;
+    QLabel *FOrvandLabel;
+    QLabel *FOrvandHint;
     QComboBox *FComName;
     QComboBox *FBaudRate;
     QComboBox *FProtocol;

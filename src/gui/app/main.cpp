@@ -7,6 +7,7 @@
 #include "gui/widgets/GuardedApplication.h"
 #include "gui/widgets/Theme.h"
 #include "service/TDirectoryLock.h"
+#include "service/TOrvandConnection.h"
 #include "service/TServiceHost.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QStyle>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,20 @@ void CloseStartUpDialogs()
         else
             modal->close();
     }
+}
+
+// The value of --connect URL[,URL...] (or --connect=...) for this run;
+// nothing when the option is not given.
+std::optional<QString> ConnectOption(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--connect"))
+            return i + 1 < arguments.size() ? arguments[i + 1] : QString();
+        if (argument.startsWith(QLatin1String("--connect=")))
+            return argument.mid(10);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -72,6 +88,37 @@ int main(int argc, char **argv)
 
     TMonitorState state;
     TFrmMain window(state, paths, GetVersionString());
+
+    // A console of orvand services, from the command line for this run or
+    // from the settings: no port, no bus, no services of its own.
+    const std::optional<QString> connectOption = ConnectOption(QCoreApplication::arguments());
+    const QString connectText = connectOption.value_or(state.Settings.ConsoleConnect);
+    QList<QUrl> consoleUrls;
+    if (!connectText.trimmed().isEmpty() || connectOption) {
+        QString problem;
+        consoleUrls = TOrvandConnection::ParseUrlList(connectText, &problem);
+        if (consoleUrls.isEmpty()) {
+            std::fprintf(stderr, "orvan: --connect: %s\n", problem.toLocal8Bit().constData());
+            if (connectOption)
+                return 2;
+            QMessageBox::critical(nullptr, kAppTitle, QStringLiteral("[Console] Connect: ") + problem);
+        }
+    }
+    if (!consoleUrls.isEmpty()) {
+        QObject::connect(&instance, &TSingleInstance::activationRequested, &window, [&window] { BringToFront(window); });
+        TTerminationSignals termination;
+        QObject::connect(&termination, &TTerminationSignals::terminationRequested, &window, [&] {
+            window.CloseWithoutQuestion();
+            QCoreApplication::quit();
+        });
+        window.StartConsole(consoleUrls);
+        window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                               window.screen()->availableGeometry()));
+        window.show();
+        const int status = app.exec();
+        window.Core().Shutdown();
+        return status;
+    }
     QObject::connect(&instance, &TSingleInstance::activationRequested, &window, [&window] { BringToFront(window); });
 
     // The same services as the headless service, when the settings enable
@@ -100,6 +147,7 @@ int main(int argc, char **argv)
     });
 
     window.StartEngine();
+    services.WatchEngine();
     if (terminated)
         return end(0);
 

@@ -106,9 +106,11 @@ void TFrmDeviceTree::SetChildCaptions(const std::vector<QString> &captions)
     FNodeCaption = captions;
 }
 
-QTreeWidgetItem *TFrmDeviceTree::AddDeviceNode(const QString &name)
+QTreeWidgetItem *TFrmDeviceTree::AddDeviceNode(QTreeWidgetItem *parent, const QString &name, int position)
 {
-    auto *device = new QTreeWidgetItem(this, QStringList(name));
+    auto *device = parent != nullptr ? new QTreeWidgetItem(parent, QStringList(name))
+                                     : new QTreeWidgetItem(this, QStringList(name));
+    device->setData(0, kPositionRole, position);
     SetIcon(device, kIconOffline);
     for (const QString &caption : FNodeCaption) {
         auto *child = new QTreeWidgetItem(device, QStringList(caption));
@@ -121,8 +123,31 @@ void TFrmDeviceTree::RebuildDeviceTree()
 {
     const QSignalBlocker blocker(this);
     clear();
-    for (int position = 1; position <= FDeviceList.Count(); ++position)
-        AddDeviceNode(FDeviceList.At(position)->NameText());
+    FDeviceItems.clear();
+    FBusItems.clear();
+    std::size_t group = 0;
+    int leftInGroup = FBusGroups.empty() ? -1 : 0;
+    QTreeWidgetItem *parent = nullptr;
+    for (int position = 1; position <= FDeviceList.Count(); ++position) {
+        while (leftInGroup == 0 && group < FBusGroups.size()) {
+            parent = new QTreeWidgetItem(this, QStringList(FBusGroups[group].Caption));
+            parent->setFlags(Qt::ItemIsEnabled);
+            parent->setExpanded(true);
+            FBusItems.push_back(parent);
+            leftInGroup = FBusGroups[group++].Count;
+        }
+        FDeviceItems.push_back(AddDeviceNode(parent, FDeviceList.At(position)->NameText(), position));
+        if (leftInGroup > 0)
+            --leftInGroup;
+    }
+    // A bus whose units are not known yet still shows.
+    for (; group < FBusGroups.size(); ++group) {
+        auto *bus = new QTreeWidgetItem(this, QStringList(FBusGroups[group].Caption));
+        bus->setFlags(Qt::ItemIsEnabled);
+        FBusItems.push_back(bus);
+    }
+    for (QTreeWidgetItem *bus : FBusItems)
+        bus->setExpanded(true);
     FSelection.AfterRebuild(FDeviceList);
     if (QTreeWidgetItem *selected = NodeAt(FSelection.FidxSelNode))
         setCurrentItem(selected);
@@ -131,7 +156,7 @@ void TFrmDeviceTree::RebuildDeviceTree()
 void TFrmDeviceTree::UpdateDeviceNode(int position, TUpsInfoTable &upsInfo, bool portOpened, quint8 language)
 {
     const TDeviceNode *device = FDeviceList.At(position);
-    QTreeWidgetItem *node = topLevelItem(position - 1);
+    QTreeWidgetItem *node = DeviceItem(position);
     if (device == nullptr || node == nullptr)
         return;
     // A device without a bus address is never polled: it looks like one
@@ -156,7 +181,7 @@ QTreeWidgetItem *TFrmDeviceTree::NodeAt(int treeIndex) const
 {
     if (treeIndex < 0)
         return nullptr;
-    QTreeWidgetItem *device = topLevelItem(treeIndex / TDeviceList::kNodesPerDevice);
+    QTreeWidgetItem *device = DeviceItem(treeIndex / TDeviceList::kNodesPerDevice + 1);
     const int offset = treeIndex % TDeviceList::kNodesPerDevice;
     if (device == nullptr || offset == 0)
         return device;
@@ -167,11 +192,42 @@ int TFrmDeviceTree::TreeIndexOfItem(const QTreeWidgetItem *item)
 {
     if (item == nullptr)
         return -1;
-    if (QTreeWidgetItem *parent = item->parent()) {
-        const int device = parent->treeWidget()->indexOfTopLevelItem(parent);
-        return TDeviceList::TreeIndexOf(device + 1) + parent->indexOfChild(const_cast<QTreeWidgetItem *>(item)) + 1;
+    const QVariant position = item->data(0, kPositionRole);
+    if (position.isValid())
+        return TDeviceList::TreeIndexOf(position.toInt());
+    QTreeWidgetItem *parent = item->parent();
+    if (parent == nullptr || !parent->data(0, kPositionRole).isValid())
+        return -1; // a bus node
+    return TDeviceList::TreeIndexOf(parent->data(0, kPositionRole).toInt())
+           + parent->indexOfChild(const_cast<QTreeWidgetItem *>(item)) + 1;
+}
+
+QTreeWidgetItem *TFrmDeviceTree::DeviceItem(int position) const
+{
+    if (position < 1 || position > static_cast<int>(FDeviceItems.size()))
+        return nullptr;
+    return FDeviceItems[static_cast<std::size_t>(position - 1)];
+}
+
+QTreeWidgetItem *TFrmDeviceTree::BusNode(int bus) const
+{
+    if (bus < 0 || bus >= static_cast<int>(FBusItems.size()))
+        return nullptr;
+    return FBusItems[static_cast<std::size_t>(bus)];
+}
+
+void TFrmDeviceTree::SetBusCaption(int bus, const QString &caption, bool live)
+{
+    QTreeWidgetItem *node = BusNode(bus);
+    if (node == nullptr)
+        return;
+    if (node->text(0) != caption) {
+        node->setText(0, caption);
+        node->setToolTip(0, caption);
     }
-    return TDeviceList::TreeIndexOf(item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item)) + 1);
+    const TTreeIcon icon = live ? kIconOnline : kIconOffline;
+    if (node->data(0, kIconRole) != static_cast<int>(icon))
+        SetIcon(node, icon);
 }
 
 void TFrmDeviceTree::TreeView1Click(QTreeWidgetItem *item)
@@ -179,6 +235,8 @@ void TFrmDeviceTree::TreeView1Click(QTreeWidgetItem *item)
     if (item == nullptr)
         return;
     const int treeIndex = TreeIndexOfItem(item);
+    if (treeIndex < 0)
+        return; // a bus node selects no unit
     FSelection.SelectNode(FDeviceList, treeIndex);
     emit pageRequested(TDeviceList::IsGraphNode(treeIndex));
 }

@@ -23,12 +23,27 @@ public:
     // TConditionTone in which its state text is drawn.
     static constexpr int kConditionRole = Qt::UserRole + 2;
     static constexpr int kToneRole = Qt::UserRole + 3;
+    // Role of the device node data holding its 1-based list position.
+    static constexpr int kPositionRole = Qt::UserRole + 4;
 
     TFrmDeviceTree(TDeviceList &deviceList, TDeviceSelection &selection, QWidget *parent = nullptr);
 
     // Child captions for the language; takes effect at the next rebuild.
     void SetChildCaptions(const std::vector<QString> &captions);
     const std::vector<QString> &ChildCaptions() const { return FNodeCaption; }
+
+    // With several buses the device nodes hang under one top node per bus:
+    // its caption and how many of the list's devices, in list order, are
+    // its own. Empty (the default) puts the device nodes at the top. Takes
+    // effect at the next rebuild.
+    struct TBusGroup {
+        QString Caption;
+        int Count = 0;
+    };
+    void SetBusGroups(std::vector<TBusGroup> groups) { FBusGroups = std::move(groups); }
+    // Caption of a bus's top node (its state may change between rebuilds).
+    void SetBusCaption(int bus, const QString &caption, bool live);
+    QTreeWidgetItem *BusNode(int bus) const;
 
     // Recreates every node from the list and selects the selected device's
     // node, keeping the selection by position. Device nodes start collapsed,
@@ -43,6 +58,7 @@ public:
     // The node with an absolute index (device nodes and their children
     // counted in order from 0), or null.
     QTreeWidgetItem *NodeAt(int treeIndex) const;
+    // The tree index of a device node or its child; -1 for a bus node.
     static int TreeIndexOfItem(const QTreeWidgetItem *item);
 
     // The user picked the node; same as a click on it.
@@ -53,9 +69,13 @@ signals:
     void pageRequested(bool graphPage);
 
 private:
-    QTreeWidgetItem *AddDeviceNode(const QString &name);
+    QTreeWidgetItem *AddDeviceNode(QTreeWidgetItem *parent, const QString &name, int position);
+    QTreeWidgetItem *DeviceItem(int position) const;
 
     TDeviceList &FDeviceList;
     TDeviceSelection &FSelection;
     std::vector<QString> FNodeCaption;
+    std::vector<TBusGroup> FBusGroups;
+    std::vector<QTreeWidgetItem *> FDeviceItems; // by position - 1
+    std::vector<QTreeWidgetItem *> FBusItems;
 };

@@ -31,6 +31,12 @@ struct MonitorCopy {
     void Start(QProcess &process) const
     {
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setProcessEnvironment(Environment());
+        process.start(Program, {});
+    }
+
+    QProcessEnvironment Environment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Its single-instance socket and lock of its own, so that a monitor the
@@ -40,8 +46,7 @@ struct MonitorCopy {
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert(QStringLiteral("TMPDIR"), runtime);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        process.setProcessEnvironment(env);
-        process.start(Program, {});
+        return env;
     }
 
     std::vector<int> EventCodes() const
@@ -104,4 +109,17 @@ TEST(MonitorProcess, ServesItsHttpSideWhenTheSettingsEnableItEvenWhileThePortErr
     ASSERT_TRUE(process.waitForFinished(20000));
     // The monitor saved its settings and left the section it does not own as it was.
     EXPECT_TRUE(ReadFileBytes(settings).contains("[Http]\nEnabled=1\nListen=127.0.0.1:" + QByteArray::number(port)));
+}
+
+// --connect names orvand services for one run; one that is not an http or
+// https URL ends the start before any window, port or log is opened.
+TEST(MonitorProcess, ABadConnectUrlEndsTheStartWithItsReason)
+{
+    MonitorCopy monitor;
+    QProcess console;
+    console.setProcessEnvironment(monitor.Environment());
+    console.start(monitor.Program, {QStringLiteral("--connect"), QStringLiteral("ftp://127.0.0.1:9613")});
+    ASSERT_TRUE(console.waitForFinished(20000));
+    EXPECT_EQ(console.exitCode(), 2);
+    EXPECT_TRUE(console.readAllStandardError().contains("ftp://127.0.0.1:9613\": not an http:// or https:// URL"));
 }

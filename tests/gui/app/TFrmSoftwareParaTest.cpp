@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -194,4 +195,44 @@ TEST_F(SoftwareParaWindow, NetworkPortsAreTypedInCheckedAndKept)
     // Shown again, the stored address is in the list and selected.
     Show();
     EXPECT_EQ(Shown("cbxComName"), "modbus-tcp://[fd00::5]:502");
+}
+
+// The second source: orvand services by their URLs. Saving it stores the
+// checked URLs and opens no port; a bad URL is refused with nothing stored;
+// choosing the port again forgets them.
+TEST_F(SoftwareParaWindow, AnOrvandSourceIsStoredWithItsUrlsAndOpensNoPort)
+{
+    WriteFileBytes(SettingsFile, "[Other]\nKey=1\n");
+    Show();
+    EXPECT_EQ(Find<QComboBox>("cbxSource")->itemText(1), "an orvand service");
+    EXPECT_FALSE(Find<QLineEdit>("edtOrvandUrl")->isEnabled());
+    Find<QComboBox>("cbxSource")->setCurrentIndex(1);
+    EXPECT_TRUE(Find<QLineEdit>("edtOrvandUrl")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>("cbxComName")->isEnabled());
+
+    Find<QLineEdit>("edtOrvandUrl")->setText("http://127.0.0.1:9613, bus-b:9613");
+    Save();
+    EXPECT_NE(Window->result(), QDialog::Accepted);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains("bus-b:9613")) << Errors[0].toStdString();
+    EXPECT_FALSE(ReadFileBytes(SettingsFile).contains("[Console]"));
+
+    Errors.clear();
+    Find<QLineEdit>("edtOrvandUrl")->setText("http://127.0.0.1:9613/, https://bus-b:9613");
+    Save();
+    EXPECT_EQ(Window->result(), QDialog::Accepted);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(PortOpens, 0);
+    TSettings stored;
+    LoadSettings(stored, SettingsFile);
+    EXPECT_EQ(stored.ConsoleConnect, "http://127.0.0.1:9613,https://bus-b:9613");
+
+    Show();
+    EXPECT_EQ(Find<QComboBox>("cbxSource")->currentIndex(), 1);
+    EXPECT_EQ(Find<QLineEdit>("edtOrvandUrl")->text(), "http://127.0.0.1:9613,https://bus-b:9613");
+    Find<QComboBox>("cbxSource")->setCurrentIndex(0);
+    Save();
+    EXPECT_EQ(PortOpens, 1);
+    LoadSettings(stored, SettingsFile);
+    EXPECT_TRUE(stored.ConsoleConnect.isEmpty());
 }
