@@ -44,16 +44,17 @@ constexpr int kStopBits = 1;
 // reply to the poll request still in flight when the search begins is
 // reported too; the window lists an address once, and so does this.
 struct RangeSearch : TSearchCursor {
-    TEngineState &Engine;
     int Next;
     int Last;
+    bool On = true;
     std::set<int> Found;
 
-    RangeSearch(TEngineState &engine, int first, int last) : Engine(engine), Next(first), Last(last) {}
+    RangeSearch(int first, int last) : Next(first), Last(last) {}
+    bool Searching() const override { return On; }
     std::uint8_t NextSearchAddr() override
     {
         if (Next > Last)
-            Engine.SearchMode = 0;
+            On = false;
         return static_cast<std::uint8_t>(Next++);
     }
     void AddressFound(std::uint8_t addr) override { Found.insert(addr); }
@@ -152,10 +153,10 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     std::vector<TLineEvent> line;
-    QObject::connect(&bus.Poll, &TPollEngine::frameSent, [&](const QByteArray &frame) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameSent, [&](const QByteArray &frame) {
         line.push_back({clock.elapsed(), true, frame});
     });
-    QObject::connect(&bus.Poll, &TPollEngine::frameReceived, [&](const QByteArray &block) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameReceived, [&](const QByteArray &block) {
         line.push_back({clock.elapsed(), false, block});
     });
 
@@ -191,11 +192,10 @@ int main(int argc, char **argv)
     const int silentDevices = devices - units;
 
     // The whole address range searched, polling set aside meanwhile.
-    RangeSearch search(bus.Engine, 1, devices);
+    RangeSearch search(1, devices);
     bus.Poll.SetSearchCursor(&search);
     const qint64 searchStartMs = clock.elapsed();
-    bus.Engine.SearchMode = 255;
-    RunUntil([&] { return bus.Engine.SearchMode == 0; }, 600000);
+    RunUntil([&] { return !search.Searching(); }, 600000);
     const qint64 searchMs = clock.elapsed() - searchStartMs;
     bus.Poll.SetSearchCursor(nullptr);
 

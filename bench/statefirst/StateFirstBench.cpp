@@ -4,6 +4,7 @@
 //   orvan-statefirst [--protocol modbus|ydt] [--mode 2] [--devices 252]
 //                    [--dead 2] [--changes 8] [--window 120] [--observe 240]
 //                    [--baud 9600] [--turnaround 5] [--seed 1] [--upssim PATH]
+//                    [--reply-timeout 500]
 //
 // Devices 1 to --devices are listed; --dead of them, spread over the list,
 // have no unit behind them. Once every answering unit is online with its
@@ -104,8 +105,10 @@ int main(int argc, char **argv)
     const QCommandLineOption turnaroundOption("turnaround", "Unit turnaround, ms.", "MS", "5");
     const QCommandLineOption seedOption("seed", "Random seed.", "N", "1");
     const QCommandLineOption upssimOption("upssim", "The simulator program.", "PATH", ORVAN_UPSSIM);
+    const QCommandLineOption replyTimeoutOption("reply-timeout", "ReplyTimeout, ms.", "MS", "500");
     parser.addOptions({protocolOption, modeOption, devicesOption, deadOption, changesOption, windowOption,
-                       observeOption, baudOption, turnaroundOption, seedOption, upssimOption});
+                       observeOption, baudOption, turnaroundOption, seedOption, upssimOption,
+                       replyTimeoutOption});
     parser.addHelpOption();
     parser.process(app);
     const bool modbus = parser.value(protocolOption) != "ydt";
@@ -147,17 +150,18 @@ int main(int argc, char **argv)
     bus.Settings.PortInfo.BaudRate = baud;
     bus.Settings.PortInfo.Protocol = modbus ? 2 : 0;
     bus.Settings.PortInfo.PollMode = static_cast<quint8>(mode);
+    bus.Settings.PortInfo.ReplyTimeout = parser.value(replyTimeoutOption).toInt();
     bus.ListDevices(devices);
 
     QElapsedTimer clock;
     std::vector<TSent> sent;
     std::map<QByteArray, std::vector<int>> replySizes; // by block
     QByteArray lastBlock;
-    QObject::connect(&bus.Poll, &TPollEngine::frameSent, [&](const QByteArray &frame) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameSent, [&](const QByteArray &frame) {
         lastBlock = BlockOf(frame, modbus);
         sent.push_back({clock.elapsed(), AddrOf(frame, modbus), lastBlock, static_cast<int>(frame.size())});
     });
-    QObject::connect(&bus.Poll, &TPollEngine::frameReceived, [&](const QByteArray &block) {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameReceived, [&](const QByteArray &block) {
         replySizes[lastBlock].push_back(static_cast<int>(block.size()));
     });
 
@@ -293,9 +297,9 @@ int main(int argc, char **argv)
     const double limitS = answering.size() * unitMs / 1000.0;
 
     const double worst = delays.empty() ? 0 : *std::max_element(delays.begin(), delays.end());
-    std::printf("%s, PollMode %d, %d devices, %d answering, %d dead, %d baud, turnaround %d ms\n",
+    std::printf("%s, PollMode %d, %d devices, %d answering, %d dead, %d baud, turnaround %d ms, ReplyTimeout %d ms\n",
                 modbus ? "Modbus RTU" : "YD/T V3.1", mode, devices, static_cast<int>(answering.size()), dead, baud,
-                turnaroundMs);
+                turnaroundMs, static_cast<int>(bus.Settings.PortInfo.ReplyTimeout));
     std::printf("  start to every unit online with its state: %.1f s; changes from %.1f s on\n",
                 allOnlineMs / 1000.0, steadyMs / 1000.0);
     std::printf("  change to event, %d of %d units seen: median %.1f s, worst %.1f s\n",

@@ -1,7 +1,7 @@
 #include "app/MainCommandRules.h"
 
 #include "model/TUpsInfo.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 bool ControlCommandsVisible(quint8 protocol)
 {

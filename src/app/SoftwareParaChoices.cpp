@@ -1,6 +1,7 @@
 #include "app/SoftwareParaChoices.h"
 
 #include "app/TSettings.h"
+#include "model/TProtocolTraits.h"
 #include "model/TextLanguage.h"
 #include "serial/ComPortName.h"
 
@@ -81,25 +82,23 @@ QStringList SystemSerialDevices()
 
 QStringList ProtocolListItems()
 {
-    return {QStringLiteral("YD/T V3.1"), QStringLiteral("ROrizu"), QStringLiteral("Modbus")};
+    QStringList items;
+    for (int item = 0; item < ProtocolListSize(); ++item)
+        items << QString::fromLatin1(ProtocolListName(item));
+    return items;
 }
 
 int ProtocolItemIndex(quint8 protocol)
 {
-    switch (protocol) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2:
-    case 3: return 2;
-    default: return -1;
-    }
+    return ProtocolListItem(protocol);
 }
 
 quint8 ProtocolFromItem(int index, quint8 stored)
 {
-    if (index < 0 || index >= ProtocolListItems().size() || index == ProtocolItemIndex(stored))
+    const int protocol = ProtocolOfListItem(index);
+    if (protocol < 0 || index == ProtocolItemIndex(stored))
         return stored;
-    return static_cast<quint8>(index);
+    return static_cast<quint8>(protocol);
 }
 
 QString SoftwareChoicesProblem(const TSoftwareChoices &choices, quint8 language)
@@ -113,8 +112,8 @@ QString SoftwareChoicesProblem(const TSoftwareChoices &choices, quint8 language)
                + problem;
     QString error;
     const std::optional<TNetworkAddress> address = ParseNetworkPortName(name, &error);
-    const int modbusItem = ProtocolItemIndex(2);
-    if (address && address->Kind == TNetworkKind::ModbusTcp && choices.ProtocolIndex != modbusItem)
+    const int chosen = ProtocolOfListItem(choices.ProtocolIndex);
+    if (address && address->Kind == TNetworkKind::ModbusTcp && !(chosen >= 0 && IsModbusProtocol(static_cast<quint8>(chosen))))
         return LanguageText(zh, "Modbus TCP 只能使用 Modbus 协议；其他协议请用 tcp://主机:端口。",
                             "Modbus TCP carries the Modbus protocol only; for another protocol use tcp://HOST:PORT.");
     return {};

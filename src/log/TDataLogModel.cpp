@@ -22,47 +22,69 @@
 
 namespace {
 
-struct ColumnTitle {
+// What a column shows and how: every rule that depends on the column reads
+// its row here.
+enum class TColumnKind : std::uint8_t {
+    Time,     // the recording run
+    Address,  // the unit's bus address
+    Measured, // a double of the measurement block, with a number format
+    Capacity, // battery capacity, empty when 0 or less
+    Minutes,  // battery support time in minutes, empty when 0
+};
+
+struct TColumn {
     const char *chinese;
     const char *english;
+    TColumnKind kind;
+    // Measured columns: the value, and its format (significant digits,
+    // decimals). Their doubles follow one another in the record's bytes
+    // from kInputVoltAt in column order.
+    double (*value)(const TDataRec &rec);
+    int significant;
+    int decimals;
 };
 
-const ColumnTitle kTitles[TDataLogModel::kColumnCount] = {
-    {"时间", "Time"},
-    {"设备地址", "Address"},
-    {"输入A相电压(V)", "InV-A (V)"},
-    {"输入B相电压(V)", "InV-B (V)"},
-    {"输入C相电压(V)", "InV-C (V)"},
-    {"输出A相电压(V)", "OutV-A (V)"},
-    {"输出B相电压(V)", "OutV-B (V)"},
-    {"输出C相电压(V)", "OutV-C (V)"},
-    {"A相负载率(%)", "Load-A (%)"},
-    {"B相负载率(%)", "Load-B (%)"},
-    {"C相负载率(%)", "Load-C (%)"},
-    {"输出频率(Hz)", "OutFreq (Hz)"},
-    {"直流输入电压(V)", "DC V(V)"},
-    {"电池容量率(%)", "BattCapa (%)"},
-    {"电池后备时间(分)", "BattSuppTime(min)"},
+using K = TColumnKind;
+
+constexpr TColumn Measured(const char *chinese, const char *english, double (*value)(const TDataRec &),
+                           int significant = 5, int decimals = 1)
+{
+    return {chinese, english, K::Measured, value, significant, decimals};
+}
+
+// Loads are whole percents.
+constexpr TColumn Load(const char *chinese, const char *english, double (*value)(const TDataRec &))
+{
+    return Measured(chinese, english, value, 4, 0);
+}
+
+const TColumn kColumns[TDataLogModel::kColumnCount] = {
+    {"时间", "Time", K::Time, nullptr, 0, 0},
+    {"设备地址", "Address", K::Address, nullptr, 0, 0},
+    Measured("输入A相电压(V)", "InV-A (V)", [](const TDataRec &r) { return r.InputVolt[0]; }),
+    Measured("输入B相电压(V)", "InV-B (V)", [](const TDataRec &r) { return r.InputVolt[1]; }),
+    Measured("输入C相电压(V)", "InV-C (V)", [](const TDataRec &r) { return r.InputVolt[2]; }),
+    Measured("输出A相电压(V)", "OutV-A (V)", [](const TDataRec &r) { return r.OutputVolt[0]; }),
+    Measured("输出B相电压(V)", "OutV-B (V)", [](const TDataRec &r) { return r.OutputVolt[1]; }),
+    Measured("输出C相电压(V)", "OutV-C (V)", [](const TDataRec &r) { return r.OutputVolt[2]; }),
+    Load("A相负载率(%)", "Load-A (%)", [](const TDataRec &r) { return r.LoadPercent[0]; }),
+    Load("B相负载率(%)", "Load-B (%)", [](const TDataRec &r) { return r.LoadPercent[1]; }),
+    Load("C相负载率(%)", "Load-C (%)", [](const TDataRec &r) { return r.LoadPercent[2]; }),
+    Measured("输出频率(Hz)", "OutFreq (Hz)", [](const TDataRec &r) { return r.OutputFreq; }),
+    Measured("直流输入电压(V)", "DC V(V)", [](const TDataRec &r) { return r.DcVolt; }),
+    {"电池容量率(%)", "BattCapa (%)", K::Capacity, nullptr, 0, 0},
+    {"电池后备时间(分)", "BattSuppTime(min)", K::Minutes, nullptr, 0, 0},
 };
+
+// The row of a column; null for a number that is no column.
+const TColumn *ColumnAt(int column)
+{
+    return column >= 0 && column < TDataLogModel::kColumnCount ? &kColumns[column] : nullptr;
+}
 
 constexpr double kEmptyCellKey = -std::numeric_limits<double>::infinity();
-
-// The double behind columns 2 to 12.
-double MeasuredValue(const TDataRec &rec, int column)
-{
-    if (column >= 2 && column <= 4)
-        return rec.InputVolt[column - 2];
-    if (column >= 5 && column <= 7)
-        return rec.OutputVolt[column - 5];
-    if (column >= 8 && column <= 10)
-        return rec.LoadPercent[column - 8];
-    return column == 11 ? rec.OutputFreq : rec.DcVolt;
-}
-
-bool IsLoadColumn(int column)
-{
-    return column >= 8 && column <= 10;
-}
+// The first measured column; the doubles of the record's bytes begin with it.
+constexpr int kFirstMeasured = 2;
 
 std::uint16_t BackupMinutes(const TDataRec &rec)
 {
@@ -73,22 +95,23 @@ std::uint16_t BackupMinutes(const TDataRec &rec)
 // month reads one field of every record and decodes nothing else.
 double RawSortKey(const std::uint8_t *bytes, int column)
 {
-    switch (column) {
-    case 0:
+    switch (kColumns[column].kind) {
+    case K::Time:
         return GetLE<double>(bytes);
-    case 1:
+    case K::Address:
         return bytes[TDataRec::kAddrAt];
-    case 13: {
+    case K::Capacity: {
         const auto capacity = GetLE<std::int32_t>(bytes + TDataRec::kBattCapacityAt);
         return capacity > 0 ? capacity : kEmptyCellKey;
     }
-    case 14: {
+    case K::Minutes: {
         const auto minutes = GetLE<std::uint16_t>(bytes + TDataRec::kBattBackupTimeAt);
         return minutes > 0 ? minutes : kEmptyCellKey;
     }
-    default:
-        return GetLE<double>(bytes + TDataRec::kInputVoltAt + 8 * (column - 2));
+    case K::Measured:
+        break;
     }
+    return GetLE<double>(bytes + TDataRec::kInputVoltAt + 8 * (column - kFirstMeasured));
 }
 
 // A NaN (a value of a failed division) sorts with the empty cells: a key
@@ -135,33 +158,36 @@ QString TDataLogModel::HeaderText(int column, quint8 language)
 {
     if (column < 0 || column >= kColumnCount)
         return {};
-    return QString::fromUtf8(IsChineseLanguage(language) ? kTitles[column].chinese : kTitles[column].english);
+    return QString::fromUtf8(IsChineseLanguage(language) ? kColumns[column].chinese : kColumns[column].english);
 }
 
 QString TDataLogModel::CellText(const TDataRec &rec, int column)
 {
-    switch (column) {
-    case 0:
+    const TColumn *row = ColumnAt(column);
+    if (row == nullptr)
+        return {};
+    switch (row->kind) {
+    case K::Time:
         return FormatDateTime(rec.Time);
-    case 1:
+    case K::Address:
         return QString::number(rec.Addr);
-    case 13:
+    case K::Capacity:
         return rec.BattCapacity > 0 ? QString::number(rec.BattCapacity) : QString();
-    case 14:
+    case K::Minutes:
         return BackupMinutes(rec) > 0 ? QString::number(BackupMinutes(rec)) : QString();
-    default:
-        if (column < 0 || column >= kColumnCount)
-            return {};
-        return ValueText(column, MeasuredValue(rec, column));
+    case K::Measured:
+        break;
     }
+    return ValueText(column, row->value(rec));
 }
 
 QString TDataLogModel::ValueText(int column, double value)
 {
-    if (column == 13 || column == 14)
+    const TColumn *row = ColumnAt(column);
+    if (row != nullptr && (row->kind == K::Capacity || row->kind == K::Minutes))
         return value > 0 ? QString::number(std::llround(value)) : QString();
-    if (IsLoadColumn(column))
-        return FormatFixedSignificant(value, 4, 0);
+    if (row != nullptr && row->kind == K::Measured)
+        return FormatFixedSignificant(value, row->significant, row->decimals);
     return FormatFixedSignificant(value, 5, 1);
 }
 
@@ -319,28 +345,28 @@ char *PutNumber(char *out, unsigned value)
 // common road; nullptr for a cell that needs the general text.
 char *PutCell(const TDataRec &rec, int column, char *out)
 {
-    switch (column) {
-    case 0: {
+    const TColumn *row = ColumnAt(column);
+    if (row == nullptr)
+        return out;
+    switch (row->kind) {
+    case K::Time: {
         const int length = DateTimeChars(rec.Time, out);
         return length < 0 ? nullptr : out + length;
     }
-    case 1:
+    case K::Address:
         return PutNumber(out, rec.Addr);
-    case 13:
+    case K::Capacity:
         return rec.BattCapacity > 0 ? PutNumber(out, static_cast<unsigned>(rec.BattCapacity)) : out;
-    case 14:
+    case K::Minutes:
         return BackupMinutes(rec) > 0 ? PutNumber(out, BackupMinutes(rec)) : out;
-    default: {
-        if (column < 0 || column >= TDataLogModel::kColumnCount)
-            return out;
-        const double value = MeasuredValue(rec, column);
-        if (!std::isfinite(value))
-            return nullptr;
-        const int length = IsLoadColumn(column) ? FixedSignificantChars(value, 4, 0, out)
-                                                : FixedSignificantChars(value, 5, 1, out);
-        return length < 0 ? nullptr : out + length;
+    case K::Measured:
+        break;
     }
-    }
+    const double value = row->value(rec);
+    if (!std::isfinite(value))
+        return nullptr;
+    const int length = FixedSignificantChars(value, row->significant, row->decimals, out);
+    return length < 0 ? nullptr : out + length;
 }
 
 } // namespace

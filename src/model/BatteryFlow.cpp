@@ -1,5 +1,7 @@
 #include "model/BatteryFlow.h"
 
+#include "model/TProtocolTraits.h"
+
 #include <cmath>
 
 namespace {
@@ -10,9 +12,12 @@ constexpr quint16 kBatteryMissingOrReversed = 0x6000; // in CmmAlarm2
 constexpr int kEpoState = 9;
 constexpr int kFaultState = 11;
 
+// Only a protocol that reports the battery currents drives the pipe; a
+// value no protocol serves reads no currents.
 bool ProtocolReportsBattery(int protocol)
 {
-    return protocol == 0 || protocol == 2 || protocol == 3;
+    const TProtocolTraits *traits = protocol >= 0 && protocol <= 255 ? ProtocolTraits(static_cast<quint8>(protocol)) : nullptr;
+    return traits && traits->ReportsBatteryCharge;
 }
 
 // 500 ms less `msPerAmp` for every whole ampere, up to `fullSpeedAmps`.

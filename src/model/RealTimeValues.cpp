@@ -2,6 +2,7 @@
 
 #include "model/CodeTexts.h"
 #include "model/RealTimeViewTexts.h"
+#include "model/TProtocolTraits.h"
 #include "model/TUpsInfo.h"
 #include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
@@ -42,7 +43,8 @@ std::optional<QString> UpsSupplyText(quint8 code, qint32 workMode, const TSupply
 
 bool HasSystemWords(quint8 protocol)
 {
-    return protocol == 0 || protocol == 2;
+    const TProtocolTraits *traits = ProtocolTraits(protocol);
+    return traits && traits->ShowsSystemWords;
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 #include "model/TEquipSearch.h"
 
-#include "protocol/TEngineState.h"
-
 #include <algorithm>
-
-TEquipSearch::TEquipSearch(TEngineState &engine) : FEngine(engine) {}
 
 void TEquipSearch::SetStartAddr(int addr)
 {
@@ -16,14 +12,9 @@ void TEquipSearch::SetEndAddr(int addr)
     FEnd = std::clamp(addr, FStart, kLastAddr);
 }
 
-bool TEquipSearch::Searching() const
-{
-    return FEngine.SearchMode != 0;
-}
-
 void TEquipSearch::StartSearch()
 {
-    FEngine.SearchMode = kSearchOn;
+    FSearching = true;
     FCurAddr = static_cast<std::uint8_t>(FStart - 1);
     FFound.clear();
     FCompleted = false;
@@ -32,7 +23,7 @@ void TEquipSearch::StartSearch()
 
 void TEquipSearch::StopSearch()
 {
-    FEngine.SearchMode = 0;
+    FSearching = false;
     NotifyChanged();
 }
 
@@ -50,7 +41,7 @@ std::uint8_t TEquipSearch::NextSearchAddr()
     // runs takes effect at once. CurAddr stays within 0..253.
     ++FCurAddr;
     if (FCurAddr > FEnd) {
-        FEngine.SearchMode = 0;
+        FSearching = false;
         FCompleted = true;
     }
     NotifyChanged();

@@ -8,20 +8,16 @@
 #include <functional>
 #include <vector>
 
-struct TEngineState;
-
 // The equipment search as the engine and the search window share it: the
-// address range with its coupled limits, the engine's SearchMode, the
-// address last handed out (CurAddr) and the addresses that answered, kept
-// unique and in ascending order. The search window is a view on it.
+// address range with its coupled limits, whether it runs, the address last
+// handed out (CurAddr) and the addresses that answered, kept unique and in
+// ascending order. The search window is a view on it; the engine asks it
+// for the addresses to probe.
 class TEquipSearch : public TSearchCursor
 {
 public:
     static constexpr int kFirstAddr = 1;
     static constexpr int kLastAddr = 252;
-    static constexpr std::uint8_t kSearchOn = 255;
-
-    explicit TEquipSearch(TEngineState &engine);
 
     // The range: the start never passes the end. A value outside its
     // limits is brought back within them.
@@ -32,7 +28,7 @@ public:
     int StartMaximum() const { return FEnd; }
     int EndMinimum() const { return FStart; }
 
-    bool Searching() const;
+    bool Searching() const override { return FSearching; }
     // Starts from the start address with an empty found list, or stops;
     // the search button does one or the other.
     void StartSearch();
@@ -55,7 +51,7 @@ public:
 private:
     void NotifyChanged();
 
-    TEngineState &FEngine;
+    bool FSearching = false;
     int FStart = 1;
     int FEnd = 16;
     std::uint8_t FCurAddr = 0;

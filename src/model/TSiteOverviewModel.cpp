@@ -2,6 +2,7 @@
 
 #include "model/CodeTexts.h"
 #include "model/TDeviceList.h"
+#include "model/TProtocolTraits.h"
 #include "model/TUpsInfoTable.h"
 #include "model/TextLanguage.h"
 #include "model/UpsInfoRules.h"
@@ -13,8 +14,6 @@
 #include <limits>
 
 namespace {
-
-constexpr quint8 kProtocolRorizu = 1; // its replies carry no battery charge
 
 QString AlarmTip(const TUpsInfo &rec, quint8 language)
 {
@@ -86,7 +85,7 @@ TSiteOverviewModel::TRow TSiteOverviewModel::MakeRow(int position, quint8 addr, 
     const double load = FullestLoad(rec);
     row.Cells[kLoad] = FormatFixed(load, 0);
     row.SortKeys[kLoad] = load;
-    if (inputs.Protocol == kProtocolRorizu) {
+    if (!ProtocolReportsBatteryCharge(inputs.Protocol)) {
         row.Cells[kBattery] = NoDataText();
         row.SortKeys[kBattery] = none;
     } else {

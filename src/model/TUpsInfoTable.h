@@ -24,6 +24,10 @@ public:
     {
         return addr >= 0 && addr < kSize ? &FRecords[static_cast<std::size_t>(addr)] : nullptr;
     }
+    const TUpsInfo *Find(int addr) const
+    {
+        return addr >= 0 && addr < kSize ? &FRecords[static_cast<std::size_t>(addr)] : nullptr;
+    }
 
 private:
     std::array<TUpsInfo, kSize> FRecords;

@@ -1,7 +1,7 @@
 #include "protocol/BusTransports.h"
 
 #include "app/TPortInfo.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "serial/ComPortName.h"
 #include "serial/ECommsError.h"
 #include "serial/TComm.h"

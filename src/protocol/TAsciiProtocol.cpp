@@ -4,8 +4,7 @@
 #include "model/TUpsInfoTable.h"
 #include "protocol/AsciiRawRegisters.h"
 #include "protocol/TCommDebug.h"
-#include "protocol/TEngineState.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 TAsciiProtocol::TAsciiProtocol(const TBusContext &context, std::uint8_t protocol, std::uint8_t version,
                                const TCommandCodes &commands)
@@ -42,29 +41,6 @@ TPollRequest TAsciiProtocol::BuildPoll(std::uint16_t addr, std::uint8_t step)
     FRecord = FContext.UpsInfo.Find(FCurAddr);
     FRequestKind = step;
     return Build(ProtocolTraits(FProtocol)->Steps[step - 1]);
-}
-
-TPollRequest TAsciiProtocol::BuildRequest()
-{
-    TEngineState &engine = FContext.Engine;
-
-    if (engine.SearchMode != 0)
-        return BuildSearchProbe(engine.SearchAddr);
-    if (engine.ManualSendMode != 0) {
-        FFrameLength = 0;
-        return {};
-    }
-    FRecord = FContext.UpsInfo.Find(FCurAddr);
-    engine.ReqSteps = (FRecord == nullptr || FRecord->LinkState == kLinkLost) ? 1 : kSteps;
-    ++engine.ReqStep;
-    // ReqStep is shared engine state; whatever it held, the kind built
-    // must be one of the five commands.
-    if (engine.ReqStep > engine.ReqSteps || engine.ReqStep == 0) {
-        engine.ReqStep = 1;
-        FContext.DeviceList.NextPollDevice();
-        FCurAddr = FContext.DeviceList.PollAddr();
-    }
-    return BuildPoll(FCurAddr, engine.ReqStep);
 }
 
 TPollRequest TAsciiProtocol::Build(TRequestKind kind)

@@ -21,7 +21,6 @@ public:
     static constexpr std::uint8_t kStatusKind = 2;
     static constexpr std::uint8_t kSteps = 5;
 
-    TPollRequest BuildRequest() override;
     TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) override;
     TPollRequest BuildSearchProbe(std::uint16_t addr) override;
     std::uint8_t PollSteps() const override { return kSteps; }
@@ -33,11 +32,11 @@ public:
         return TAsciiFrame::CompleteLength(block, length);
     }
 
-    // 0 when no request waits for its reply, else the ReqStep it was built for.
+    // 0 when no request waits for its reply, else the poll step it was built for.
     std::uint8_t RequestKind() const { return FRequestKind; }
 
 protected:
-    using TCommandCodes = std::array<std::uint8_t, 5>; // CID2 by ReqStep - 1
+    using TCommandCodes = std::array<std::uint8_t, 5>; // CID2 by poll step - 1
 
     TAsciiProtocol(const TBusContext &context, std::uint8_t protocol, std::uint8_t version,
                    const TCommandCodes &commands);

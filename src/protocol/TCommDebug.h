@@ -31,6 +31,31 @@ struct TCommDebug {
     // Entry 0 counts blocks the selected decoder rejected; the rest stay 0.
     std::array<std::int32_t, 101> InvalidFrameCnt{};
 
+    // What each event on the bus counts, said once.
+    void CountSent()
+    {
+        ++SendCnt;
+        ++FramesSentTotal;
+    }
+    void CountBlock() { ++AckCnt; }
+    void CountInvalid()
+    {
+        ++InvalidFrameCnt[0];
+        ++RepliesInvalidTotal;
+    }
+    // A block that answers another request: a reply not taken, and invalid.
+    void CountStrayReply()
+    {
+        ++StrayReplyCnt;
+        CountInvalid();
+    }
+    void CountEcho()
+    {
+        ++EchoedCnt;
+        ++EchoedTotal;
+    }
+    void CountValid() { ++RepliesValidTotal; }
+
     // The reply rate in percent; 0 before anything was sent.
     void RefreshRate() { Rate = SendCnt > 0 ? AckOkCnt * 100.0 / SendCnt : 0.0; }
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-// The request state of the bus master, shared between the polling engine,
-// the protocol builders and decoders, the search window and the Trace
-// window. All of it lives on the main thread.
+// The request state of the bus master. Only the polling engine writes it;
+// the Trace window, the main window's indicators and the metrics read it.
+// All of it lives on the main thread.
 struct TEngineState {
     static constexpr int TxBufSize = 256;
     static constexpr int RxBufSize = 400;
@@ -19,9 +19,7 @@ struct TEngineState {
     std::uint8_t WaitTicks = 0;      // ticks still to wait after the last transmission
     std::uint8_t SendCount = 0;      // transmissions of the current request so far
     std::uint8_t MaxSend = 0;        // MaxReSend as it was when the request was built
-    std::uint8_t ReqStep = 0;        // sub-request of the current device, 1-based
-    std::uint8_t ReqSteps = 0;       // sub-requests the current device gets
-    std::uint8_t SearchMode = 0;     // non-zero while the equipment search runs
+    std::uint8_t SearchMode = 0;     // non-zero while the engine runs the equipment search
     std::uint8_t SearchAddr = 0;     // address probed in search mode
     std::uint8_t ManualSendMode = 0; // 255 while the Trace window sends by hand
     std::uint8_t PollStepCode = 0;   // branch the last poll step took

@@ -8,8 +8,7 @@
 #include "protocol/ModbusParaMap.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TCommandQueue.h"
-#include "protocol/TEngineState.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 #include <QByteArrayView>
 
@@ -23,7 +22,7 @@ struct TReadRequest {
     std::uint32_t RegCount;
 };
 
-// The poll sub-requests, indexed by ReqStep - 1.
+// The poll sub-requests, indexed by step - 1.
 constexpr std::array<TReadRequest, 5> kPollRequests = {{
     {4, 30001, 14},
     {4, 30021, 18},
@@ -71,18 +70,12 @@ TMModbus::TMModbus(const TBusContext &context)
     SelectRecord(1);
 }
 
-std::uint8_t TMModbus::RequestStepsFor(const TUpsInfo &record, const QString &modelName)
-{
-    if (record.LinkState == kLinkLost)
-        return 1;
-    return modelName == kFiveStepModel ? 5 : 4;
-}
-
 void TMModbus::SelectRecord(std::uint16_t addr)
 {
     FRecord = FContext.UpsInfo.Find(addr);
 }
 
+// Five sub-requests on the model with the extra register, else four.
 std::uint8_t TMModbus::PollSteps() const
 {
     return FContext.ModelName == kFiveStepModel ? 5 : 4;
@@ -118,30 +111,6 @@ TPollRequest TMModbus::BuildPoll(std::uint16_t addr, std::uint8_t step)
                     ProtocolTraits(kModbusProtocol)->Steps[step - 1]);
 }
 
-TPollRequest TMModbus::BuildRequest()
-{
-    TEngineState &engine = FContext.Engine;
-
-    if (engine.SearchMode != 0)
-        return BuildSearchProbe(engine.SearchAddr);
-    if (engine.ManualSendMode != 0) {
-        FFrameLength = 0;
-        return {};
-    }
-    if (std::optional<TPollRequest> command = BuildCommand())
-        return *command;
-
-    SelectRecord(FCurAddr);
-    engine.ReqSteps = FRecord ? RequestStepsFor(*FRecord, FContext.ModelName) : 1;
-    ++engine.ReqStep;
-    if (engine.ReqStep > engine.ReqSteps) {
-        engine.ReqStep = 1;
-        FContext.DeviceList.NextPollDevice();
-        FCurAddr = FContext.DeviceList.PollAddr();
-    }
-    return BuildPoll(FCurAddr, engine.ReqStep);
-}
-
 TPollRequest TMModbus::SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::uint32_t startReg,
                                 std::uint32_t regCount, TRequestKind kind)
 {
@@ -149,6 +118,7 @@ TPollRequest TMModbus::SetFrame(std::uint16_t addr, std::uint8_t funcCode, std::
     FFuncCode = funcCode;
     FStartReg = static_cast<std::int32_t>(startReg);
     FRegCount = static_cast<std::int32_t>(regCount);
+    FKind = kind;
     BuildFrame();
     return {addr, QByteArray(reinterpret_cast<const char *>(FFrame.data()), FFrameLength), kind};
 }
@@ -215,7 +185,8 @@ bool TMModbus::DecodeReply(const std::uint8_t *buffer, int length)
     if (length < kMinReplyLength || ModbusCrc(BytesOf(buffer, length)) != 0)
         return false;
     ++FContext.Debug.AckOkCnt;
-    if (FContext.Engine.SearchMode != 0)
+    // A search probe asks only whether the unit is there.
+    if (FKind == TRequestKind::Search)
         return true;
 
     const std::uint8_t funcCode = buffer[1];

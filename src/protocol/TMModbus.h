@@ -24,7 +24,6 @@ public:
 
     explicit TMModbus(const TBusContext &context);
 
-    TPollRequest BuildRequest() override;
     TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) override;
     TPollRequest BuildSearchProbe(std::uint16_t addr) override;
     std::optional<TPollRequest> BuildCommand() override;
@@ -42,10 +41,6 @@ public:
     std::uint8_t FuncCode() const { return FFuncCode; }
     std::int32_t StartReg() const { return FStartReg; }
     std::int32_t RegCount() const { return FRegCount; }
-
-    // How many sub-requests a device gets per visit: only the first while
-    // its link is lost, five on the model with the extra register, else four.
-    static std::uint8_t RequestStepsFor(const TUpsInfo &record, const QString &modelName);
 
     // The value a write frame carries for `reg`.
     std::uint16_t WriteValue(std::uint32_t reg) const;
@@ -67,5 +62,6 @@ private:
     std::uint8_t FFuncCode = 0;
     std::int32_t FStartReg = 0;
     std::int32_t FRegCount = 0;
+    TRequestKind FKind = TRequestKind::Measurement; // of the frame last built
     std::array<std::uint8_t, kMaxWriteRegisters * 2 + 9> FFrame{};
 };

@@ -7,21 +7,17 @@
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
 #include "model/UpsInfoRules.h"
-#include "protocol/EchoRule.h"
 #include "protocol/TCommDebug.h"
 #include "protocol/TDiagCounters.h"
 #include "protocol/TEngineState.h"
 #include "protocol/TMModbus.h"
 #include "protocol/TRorizuProtocol.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "protocol/TSearchCursor.h"
 #include "protocol/TStateFirstScheduler.h"
 #include "protocol/TYdtV31Protocol.h"
-#include "serial/ComPortName.h"
 #include "serial/ECommsError.h"
 #include "serial/LineTiming.h"
-#include "protocol/BusTransports.h"
-#include "serial/TComm.h"
 
 #include <QDateTime>
 
@@ -35,6 +31,9 @@ namespace {
 
 constexpr std::uint8_t kLedOn = 3;
 constexpr std::uint8_t kPending = 255;
+constexpr std::uint8_t kOn = 255;
+// MaxSend of a request transmitted once (MaxSend counts the give-up too).
+constexpr std::uint8_t kOneSend = 2;
 
 } // namespace
 
@@ -48,17 +47,28 @@ TPollEngine::TPollEngine(const TBusContext &context, TSettings &settings, TEvent
     , FDataLogTimer(dataLog, context.DeviceList, context.UpsInfo)
     , FDiagCounters(diagCounters)
     , FClock(std::move(clock))
+    , FPort([this](QByteArrayView block) { return CompleteReplyLength(block); })
     , FLineClock(LineClockMs)
 {
     FContext.Engine.ManualSendMode = 0;
     FContext.Engine.SearchMode = 0;
+    FRound = std::make_unique<TRoundScheduler>(FContext.DeviceList, FContext.UpsInfo);
     InstallProtocol(YdtV31Slot, std::make_unique<TYdtV31Protocol>(FContext));
     InstallProtocol(RorizuSlot, std::make_unique<TRorizuProtocol>(FContext));
     InstallProtocol(ModbusSlot, std::make_unique<TMModbus>(FContext));
 
     FTimer1.setInterval(kTimerInterval);
     connect(&FTimer1, &QTimer::timeout, this, &TPollEngine::Timer1Timer);
-    InstallTransport(std::make_unique<TComm>());
+    connect(&FPort, &TBusPort::received, this, [this](const QByteArray &block, qint64 startedMs) {
+        Comm1ReceiveData(reinterpret_cast<const std::uint8_t *>(block.constData()),
+                         static_cast<int>(block.size()), startedMs);
+    });
+    connect(&FPort, &TBusPort::receiveStarted, this, &TPollEngine::ReplyStarted);
+    connect(&FPort, &TBusPort::lost, this, &TPollEngine::OnPortLost);
+    connect(&FPort, &TBusPort::stateChanged, this, &TPollEngine::portStateChanged);
+    connect(&FPort, &TBusPort::strayFrame, this, [this] { ++FContext.Debug.StrayReplyCnt; });
+    connect(&FPort, &TBusPort::frameEnvelope, &FTrace, &TBusTrace::frameEnvelope);
+    connect(&FPort, &TBusPort::linkStatusChanged, this, &TPollEngine::linkStatusChanged);
     connect(&FPace, &TBusPace::replyTimedOut, this, &TPollEngine::ReplyTimedOut);
     connect(&FPace, &TBusPace::lineFree, this, &TPollEngine::StepAtBusPace);
 }
@@ -93,70 +103,36 @@ void TPollEngine::Shutdown()
     }
     FTimer1.stop();
     FPace.Stop();
-    FComm->Close();
-}
-
-void TPollEngine::InstallTransport(std::unique_ptr<TBusTransport> transport)
-{
-    FComm = std::move(transport);
-    TBusTransport *comm = FComm.get();
-    connect(comm, &TBusTransport::OnReceiveData, this, [this](const QByteArray &block, qint64 startedMs) {
-        Comm1ReceiveData(reinterpret_cast<const std::uint8_t *>(block.constData()),
-                         static_cast<int>(block.size()), startedMs);
-    });
-    connect(comm, &TBusTransport::OnReceiveStarted, this, &TPollEngine::ReplyStarted);
-    connect(comm, &TBusTransport::OnRequestHangup, this, &TPollEngine::OnPortFailure);
-    connect(comm, &TBusTransport::OnStrayFrame, this, [this] { ++FContext.Debug.StrayReplyCnt; });
-    connect(comm, &TBusTransport::OnFrameEnvelope, this, &TPollEngine::frameEnvelope);
-    connect(comm, &TBusTransport::OnLinkStatusChanged, this, &TPollEngine::linkStatusChanged);
-    comm->SetFrameEnd([this](QByteArrayView block) { return CompleteReplyLength(block); });
+    FPort.Transport().Close();
 }
 
 void TPollEngine::OpenPort()
 {
     ClosePort();
-    TPortInfo &port = FSettings.PortInfo;
-    if (port.StopBits != 2)
-        port.StopBits = 1;
-    if (!ComNameOpensPort(port.ComName))
-        return;
-    InstallTransport(MakeBusTransport(port));
-    FLineEchoes = false; // another adapter may not echo
-    FComm->SetCommName(port.ComName);
-    FComm->SetBaudRate(port.BaudRate);
-    FComm->SetReadIntervalTimeout(port.ReadIntervalTimeout);
-    FComm->SetStopBits(port.StopBits == 2 ? TStopBits::_2 : TStopBits::_1);
-    FComm->Open();
-    emit portStateChanged(true);
+    FScreen.NewLine(); // another adapter may not echo
+    FPort.Open(FSettings.PortInfo);
 }
 
 void TPollEngine::ClosePort()
 {
     FPace.Stop();
-    if (!PortOpened())
-        return;
-    FComm->Close();
-    emit portStateChanged(false);
+    FPort.Close();
 }
 
 bool TPollEngine::PortOpened() const
 {
-    return FComm->IsOpen();
+    return FPort.IsOpen();
 }
 
-void TPollEngine::OnPortFailure()
+void TPollEngine::OnPortLost()
 {
-    // The device is gone (an unplugged adapter) and the component has
-    // closed the port; polling stays off until the user opens it again.
-    // Every unit is out of reach with it, and says so where notifications
-    // listen.
+    // Polling stays off until the user opens the port again. Every unit is
+    // out of reach with it, and says so where notifications listen.
     FPace.Stop();
-    FComm->Close();
     const TDeviceList &devices = FContext.DeviceList;
     for (int position = 1; position <= devices.Count(); ++position)
         if (TUpsInfo *rec = RecordOf(devices.At(position)->Addr); rec && rec->Addr != 0)
             LoseLink(*rec, FEventLog);
-    emit portStateChanged(false);
 }
 
 void TPollEngine::InstallProtocol(TProtocolSlot slot, std::unique_ptr<TPollProtocol> protocol)
@@ -173,22 +149,17 @@ TPollProtocol *TPollEngine::SelectedProtocol() const
 TPollScheduler &TPollEngine::Scheduler()
 {
     const TPortInfo &port = FSettings.PortInfo;
-    if (!FScheduler || port.PollMode != FSchedulerMode || port.Protocol != FSchedulerProtocol) {
-        FSchedulerMode = port.PollMode;
-        FSchedulerProtocol = port.Protocol;
-        FStateFirst = nullptr;
-        const TProtocolTraits *traits = ProtocolTraits(port.Protocol);
-        if (port.StateFirst() && traits) {
-            auto stateFirst = std::make_unique<TStateFirstScheduler>(FContext, *traits);
-            FStateFirst = stateFirst.get();
-            FScheduler = std::move(stateFirst);
-        } else {
-            FScheduler = std::make_unique<TRoundScheduler>();
-        }
+    const TProtocolTraits *traits = ProtocolTraits(port.Protocol);
+    if (!port.StateFirst() || traits == nullptr) {
+        FStateFirst.reset();
+        return *FRound;
     }
-    if (FStateFirst)
-        FStateFirst->SetPeriods({port.StatePeriod, port.ParamPeriod, port.LostProbe});
-    return *FScheduler;
+    if (!FStateFirst || port.Protocol != FStateFirstProtocol) {
+        FStateFirstProtocol = port.Protocol;
+        FStateFirst = std::make_unique<TStateFirstScheduler>(FContext, *traits);
+    }
+    FStateFirst->SetPeriods({port.StatePeriod, port.ParamPeriod, port.LostProbe});
+    return *FStateFirst;
 }
 
 TUpsInfo *TPollEngine::RecordOf(int addr) const
@@ -198,8 +169,8 @@ TUpsInfo *TPollEngine::RecordOf(int addr) const
 
 void TPollEngine::Timer1Timer()
 {
-    FDiagCounters[1] = kTimerInterval;
-    FDiagCounters[11] += 1;
+    FDiagCounters[TDiagCounters::EngineInterval] = kTimerInterval;
+    FDiagCounters[TDiagCounters::EngineTicks] += 1;
     if (PortOpened()) {
         if (!PacedByBus()) {
             FPace.Stop();
@@ -210,8 +181,8 @@ void TPollEngine::Timer1Timer()
             StepAtBusPace();
         }
     }
-    if (TraceVisible)
-        emit traceRefreshDue();
+    if (FTrace.Visible)
+        emit FTrace.refreshDue();
     FDataLogTimer.Tick(FClock(), FSettings.RecInterval);
     emit timerStepDone();
 }
@@ -245,25 +216,28 @@ void TPollEngine::PollStep()
     if (engine.ManualSendMode != 0)
         return;
 
-    if (engine.SearchMode != 0) {
+    TPollTurn turn;
+    if (FSearchCursor && FSearchCursor->Searching()) {
         engine.PollStepCode = StepBuildProbe;
-        if (FSearchCursor)
-            engine.SearchAddr = FSearchCursor->NextSearchAddr();
-        else
-            engine.SearchMode = 0; // nobody runs the search any more
-        if (engine.SearchMode == 0) {
+        engine.SearchAddr = FSearchCursor->NextSearchAddr();
+        if (!FSearchCursor->Searching()) {
+            engine.SearchMode = 0;
             engine.PollStepCode = StepSearchEnded;
             return;
         }
+        engine.SearchMode = kOn;
+        turn.Search = true;
+        turn.SearchAddr = engine.SearchAddr;
     } else {
+        engine.SearchMode = 0;
         engine.PollStepCode = StepBuildPoll;
     }
 
     if (TPollProtocol *protocol = SelectedProtocol()) {
         // Whatever the protocol was waiting for, it now waits for the reply
         // to this request, which has not been sent yet.
-        FRequestSentMs = kNotSent;
-        FCurrent = Scheduler().Next(*protocol, FLineClock());
+        FScreen.RequestBuilt();
+        FCurrent = Scheduler().Next(*protocol, turn, FLineClock());
         FCurrentEnded = FCurrent.Empty();
         NoteRoundBoundary();
         engine.TxLen = std::clamp(static_cast<int>(FCurrent.Frame.size()), 0, TEngineState::TxBufSize);
@@ -274,6 +248,10 @@ void TPollEngine::PollStep()
         engine.PollStepCode = StepBuilt;
         engine.ReqPending = kPending;
         engine.MaxSend = FSettings.PortInfo.MaxReSend;
+        // A unit whose link is lost gets one request a probe: sent again,
+        // it would only hold the line for another time-out.
+        if (FCurrent.Kind == TRequestKind::Probe)
+            engine.MaxSend = std::min<std::uint8_t>(engine.MaxSend, kOneSend);
     }
 }
 
@@ -300,33 +278,26 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length)
 void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint64 startedMs)
 {
     TEngineState &engine = FContext.Engine;
-    ++FContext.Debug.AckCnt;
+    TCommDebug &counters = FContext.Debug;
+    counters.CountBlock();
     engine.RxLed = kLedOn;
 
     length = std::clamp(length, 0, TEngineState::RxBufSize);
     if (length > 0)
         std::memcpy(engine.RxBuf.data(), buffer, static_cast<std::size_t>(length));
-    emit frameReceived(QByteArray(reinterpret_cast<const char *>(engine.RxBuf.data()), length));
+    emit FTrace.frameReceived(QByteArray(reinterpret_cast<const char *>(engine.RxBuf.data()), length));
 
     const std::uint8_t addr = engine.PollAddr;
     TUpsInfo *rec = RecordOf(addr);
-    // A reply cannot begin before its request was sent: this block is the
-    // late reply to an earlier request, and decoded as the answer to the
-    // one in flight its values would land in the wrong fields.
-    if (startedMs < FRequestSentMs) {
-        ++FContext.Debug.StrayReplyCnt;
-        ++FContext.Debug.InvalidFrameCnt[0];
-        ++FContext.Debug.RepliesInvalidTotal;
+    const TReplyScreen::TVerdict verdict = FScreen.Screen(engine.RxBuf.data(), length, startedMs);
+    if (FScreen.EchoDropped())
+        counters.CountEcho();
+    if (verdict == TReplyScreen::TVerdict::Stray) {
+        counters.CountStrayReply();
         if (rec)
             CountReceive(*rec);
-        if (PacedByBus())
-            AfterBlockAtBusPace(false);
-        return;
     }
-
-    // One copy per transmission: a reply that repeats the request comes after it.
-    const QByteArray echoOf = std::exchange(FEchoOf, QByteArray());
-    if (StripEcho(echoOf, length)) {
+    if (verdict != TReplyScreen::TVerdict::Decode) {
         if (PacedByBus())
             AfterBlockAtBusPace(false);
         return;
@@ -335,16 +306,12 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
     TPollProtocol *protocol = SelectedProtocol();
     const bool valid = protocol && protocol->DecodeReply(engine.RxBuf.data(), length);
 
-    if (!valid && !echoOf.isEmpty() && QByteArrayView(engine.RxBuf.data(), length) == echoOf) {
-        // Exactly the request, and no reply to it: the line echoes.
-        FLineEchoes = true;
-        ++FContext.Debug.EchoedCnt;
-        ++FContext.Debug.EchoedTotal;
+    if (!valid && FScreen.RejectedBlockWasEcho(QByteArrayView(engine.RxBuf.data(), length))) {
+        counters.CountEcho(); // exactly the request, and no reply to it: the line echoes
     } else if (!valid) {
-        ++FContext.Debug.InvalidFrameCnt[0];
-        ++FContext.Debug.RepliesInvalidTotal;
+        counters.CountInvalid();
     } else {
-        ++FContext.Debug.RepliesValidTotal;
+        counters.CountValid();
         if (rec) {
             rec->LastReplyMs = QDateTime::currentMSecsSinceEpoch();
             if (FCurrent.Kind == TRequestKind::State && !FCurrent.Empty())
@@ -352,7 +319,7 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
             NoteValidReply(*rec, FEventLog);
             CheckStateChange(*rec, FEventLog);
             CompareAlarms(*rec, FEventLog);
-            if (engine.SearchMode != 0 && FSearchCursor)
+            if (FCurrent.Kind == TRequestKind::Search && FSearchCursor)
                 FSearchCursor->AddressFound(addr);
         }
     }
@@ -362,33 +329,38 @@ void TPollEngine::Comm1ReceiveData(const std::uint8_t *buffer, int length, qint6
         AfterBlockAtBusPace(valid);
 }
 
-bool TPollEngine::StripEcho(const QByteArray &request, int &length)
-{
-    TEngineState &engine = FContext.Engine;
-    const int echo = EchoLength(request, QByteArrayView(engine.RxBuf.data(), length), FLineEchoes);
-    if (echo == 0)
-        return false;
-    FLineEchoes = true;
-    ++FContext.Debug.EchoedCnt;
-    ++FContext.Debug.EchoedTotal;
-    length -= echo;
-    std::memmove(engine.RxBuf.data(), engine.RxBuf.data() + echo, static_cast<std::size_t>(length));
-    return length == 0;
-}
-
 void TPollEngine::SendFrame(const std::uint8_t *data, int length)
 {
     length = std::clamp(length, 0, TEngineState::TxBufSize);
     const QByteArray frame(reinterpret_cast<const char *>(data), length);
     // Stamped before it leaves, so that no byte of its reply is older.
-    if (FRequestSentMs == kNotSent)
-        FRequestSentMs = FLineClock();
-    FEchoOf = frame;
-    FComm->SendData(frame);
+    FScreen.Sent(frame, FLineClock());
+    FPort.Transport().SendData(frame);
     FContext.Engine.TxLed = kLedOn;
-    emit frameSent(frame);
-    ++FContext.Debug.SendCnt;
-    ++FContext.Debug.FramesSentTotal;
+    emit FTrace.frameSent(frame);
+    FContext.Debug.CountSent();
+}
+
+void TPollEngine::SetManualSend(bool on)
+{
+    FContext.Engine.ManualSendMode = on ? kOn : 0;
+}
+
+bool TPollEngine::ManualSend() const
+{
+    return FContext.Engine.ManualSendMode != 0;
+}
+
+bool TPollEngine::SendManualFrame(const QByteArray &frame)
+{
+    TEngineState &engine = FContext.Engine;
+    if (frame.size() > TEngineState::TxBufSize)
+        return false;
+    if (!frame.isEmpty())
+        std::memcpy(engine.TxBuf.data(), frame.constData(), static_cast<std::size_t>(frame.size()));
+    engine.TxLen = static_cast<std::int32_t>(frame.size());
+    SendFrame(engine.TxBuf.data(), engine.TxLen);
+    return true;
 }
 
 void TPollEngine::NoteRoundBoundary()
@@ -413,8 +385,7 @@ void TPollEngine::EndRequest(bool answered)
     if (FCurrentEnded)
         return;
     FCurrentEnded = true;
-    if (FScheduler)
-        FScheduler->Ended(FCurrent, answered, FLineClock());
+    Scheduler().Ended(FCurrent, answered, FLineClock());
     if (FStateFirst)
         FContext.Engine.LastStateSweepMs = FStateFirst->LastStateSweepMs();
 }
@@ -460,7 +431,7 @@ void TPollEngine::AfterBlockAtBusPace(bool validReply)
         engine.ReqPending = 0;
         EndRequest(true);
         // Answered once: what arrives before the next request answers nothing.
-        FRequestSentMs = kNotSent;
+        FScreen.Answered();
         FPace.StopAwaitingReply();
         FPace.FreeLineAfter(LineGapMs());
     } else if (FPace.AwaitingReply()) {
@@ -478,7 +449,7 @@ int TPollEngine::CompleteReplyLength(QByteArrayView block) const
     const TPollProtocol *protocol = SelectedProtocol();
     if (!PacedByBus() || protocol == nullptr)
         return TPollProtocol::kNotAFrame;
-    return FrameEndAfterEcho(FEchoOf, block, [protocol](QByteArrayView rest) {
+    return FScreen.FrameEnd(block, [protocol](QByteArrayView rest) {
         return protocol->CompleteFrameLength(reinterpret_cast<const std::uint8_t *>(rest.data()),
                                              static_cast<int>(rest.size()));
     });
@@ -486,23 +457,23 @@ int TPollEngine::CompleteReplyLength(QByteArrayView block) const
 
 int TPollEngine::PortStopBits() const
 {
-    return FComm->StopBits() == TStopBits::_2 ? 2 : 1;
+    return FPort.Transport().StopBits() == TStopBits::_2 ? 2 : 1;
 }
 
 int TPollEngine::ReplyWaitMs() const
 {
     const std::int32_t timeout = std::clamp(FSettings.PortInfo.ReplyTimeout, TPortInfo::kMinReplyTimeout,
                                             TPortInfo::kMaxReplyTimeout);
-    return WholeMsUp(WireTimeMs(FContext.Engine.TxLen, FComm->BaudRate(), PortStopBits())) + timeout;
+    return WholeMsUp(WireTimeMs(FContext.Engine.TxLen, FPort.Transport().BaudRate(), PortStopBits())) + timeout;
 }
 
 int TPollEngine::ReplyBlockBoundMs() const
 {
-    return FComm->ReadIntervalTimeout()
-           + WholeMsUp(WireTimeMs(TEngineState::RxBufSize, FComm->BaudRate(), PortStopBits()));
+    return FPort.Transport().ReadIntervalTimeout()
+           + WholeMsUp(WireTimeMs(TEngineState::RxBufSize, FPort.Transport().BaudRate(), PortStopBits()));
 }
 
 int TPollEngine::LineGapMs() const
 {
-    return WholeMsUp(InterFrameGapMs(FComm->BaudRate(), PortStopBits()));
+    return WholeMsUp(InterFrameGapMs(FPort.Transport().BaudRate(), PortStopBits()));
 }

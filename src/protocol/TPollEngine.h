@@ -4,9 +4,12 @@
 #include "log/TDataLogTimer.h"
 #include "protocol/TBusContext.h"
 #include "protocol/TBusPace.h"
+#include "protocol/TBusPort.h"
+#include "protocol/TBusTrace.h"
 #include "protocol/TPollProtocol.h"
 #include "protocol/TPollRequest.h"
 #include "protocol/TPollScheduler.h"
+#include "protocol/TReplyScreen.h"
 #include "serial/TBusTransport.h"
 
 #include <QByteArray>
@@ -37,9 +40,13 @@ struct TUpsInfo;
 // received block is decoded by the same protocol and, when valid, runs the
 // link supervision and change detection of the record of PollAddr. What
 // goes out next is the scheduler's choice (TPollScheduler), what it is the
-// protocol's; the engine sends it. Its tick also runs the data log's timer.
-// Everything runs on the main thread. The Trace window is a view on this
-// object.
+// protocol's; the engine sends it and is the only writer of TEngineState.
+// It coordinates parts with a duty each: the port and its lifecycle
+// (TBusPort), the screen that keeps other requests' replies and echoes
+// from the decoder (TReplyScreen), the pace of the bus (TBusPace), the
+// watchers of the line (TBusTrace) and the counters (TCommDebug). Its tick
+// also runs the data log's timer. Everything runs on the main thread. The
+// Trace window is a view on this object.
 //
 // With PollMode 1 the bus sets the pace instead: the same request cycle
 // (PollStep) runs whenever the line is free rather than on the tick. A
@@ -115,6 +122,13 @@ public:
     // Hands a frame to the serial port; used by the poll step and by the
     // Trace window's manual send.
     void SendFrame(const std::uint8_t *data, int length);
+    // Manual send: while on, the engine builds no request of its own and
+    // the Trace window sends what the technician types.
+    void SetManualSend(bool on);
+    bool ManualSend() const;
+    // Sends a typed frame as it stands; false, with nothing sent, for a
+    // frame longer than the transmit buffer.
+    bool SendManualFrame(const QByteArray &frame);
     // The data log's own timing, run on the engine's tick.
     TDataLogTimer &DataLogTimer() { return FDataLogTimer; }
     const TDataLogTimer &DataLogTimer() const { return FDataLogTimer; }
@@ -123,6 +137,8 @@ public:
     bool PacedByBus() const;
     // What chooses the next request under the current PollMode and Protocol.
     TPollScheduler &Scheduler();
+    // The round of the fixed pace and the pace of the bus.
+    const TRoundScheduler &Round() const { return *FRound; }
     // The request last built, for the view and the tests.
     const TPollRequest &CurrentRequest() const { return FCurrent; }
     // At the pace of the bus: the line is free. Runs the request cycle on
@@ -141,43 +157,34 @@ public:
     // The object the Protocol setting selects; null for an unknown setting.
     TPollProtocol *SelectedProtocol() const;
 
-    // The search window registers itself while it is open.
+    // The search window registers its search while it is open; its probes
+    // go before everything else while it runs.
     void SetSearchCursor(TSearchCursor *cursor) { FSearchCursor = cursor; }
 
     // The way to the bus: the serial line or the network link the port
     // setting names (a serial line until a port is opened).
-    TBusTransport &Comm1() { return *FComm; }
-    const TBusTransport &Comm1() const { return *FComm; }
+    TBusTransport &Comm1() { return FPort.Transport(); }
+    const TBusTransport &Comm1() const { return FPort.Transport(); }
+    // Frames and blocks on the line, for the Trace window and the tests.
+    TBusTrace &Trace() { return FTrace; }
     const TBusContext &Context() const { return FContext; }
     // What the Trace window shows and clears besides the bus state.
     const TSettings &Settings() const { return FSettings; }
     TDiagCounters &DiagCounters() { return FDiagCounters; }
     const TDiagCounters &DiagCounters() const { return FDiagCounters; }
 
-    bool TraceVisible = false;
-
 signals:
-    void frameSent(const QByteArray &frame);
-    void frameReceived(const QByteArray &block);
     void portStateChanged(bool opened);
     void portOpenFailed(const QString &message);
     // A network link to the bus came up, went down or is being retried.
     void linkStatusChanged(const TLinkStatus &status);
-    // What the transport wrapped around the frame just sent or about to be
-    // received (a Modbus TCP header), for the trace.
-    void frameEnvelope(bool sent, const QByteArray &envelope);
-    // Emitted on each tick while the Trace window is shown.
-    void traceRefreshDue();
     // Emitted at the end of every tick of the engine's timer: the engine is
     // alive (the service watchdog is fed from it).
     void timerStepDone();
 
 private:
-    static constexpr qint64 kNotSent = std::numeric_limits<qint64>::max();
-
-    void OnPortFailure();
-    // Makes `transport` the way to the bus, wired to the engine.
-    void InstallTransport(std::unique_ptr<TBusTransport> transport);
+    // The port's device went away: every unit is out of reach with it.
+    void OnPortLost();
     // Sends the pending request and starts the wait for its reply.
     void TransmitRequest();
     // What a block that may answer the request on the line does to the
@@ -206,28 +213,20 @@ private:
     TDiagCounters &FDiagCounters;
     TClock FClock;
     TSearchCursor *FSearchCursor = nullptr;
-    std::unique_ptr<TBusTransport> FComm;
+    TBusTrace FTrace;
+    TBusPort FPort;
+    TReplyScreen FScreen;
     QTimer FTimer1;
     TBusPace FPace;
     TMsClock FLineClock;
-    // When the first frame since the current request was built went out;
-    // a block that began before it answers something else.
-    qint64 FRequestSentMs = kNotSent;
     // When the reply to the request on the line is given up at the latest.
     qint64 FReplyDeadlineMs = 0;
-    // The frame last sent, until the next block arrives: an echoing adapter
-    // hands it back ahead of the reply (EchoRule.h).
-    QByteArray FEchoOf;
-    // The line has handed a request back since the port was opened.
-    bool FLineEchoes = false;
-    // Drops the echo of `request` from the start of the received block;
-    // true when the block holds nothing else.
-    bool StripEcho(const QByteArray &request, int &length);
     std::array<std::unique_ptr<TPollProtocol>, kProtocolSlots> FProtocols;
-    std::unique_ptr<TPollScheduler> FScheduler;
-    TStateFirstScheduler *FStateFirst = nullptr; // FScheduler when it is one
-    quint8 FSchedulerMode = 0;
-    quint8 FSchedulerProtocol = 0;
+    // The round of the fixed pace and the pace of the bus lives as long as
+    // the engine: a change of PollMode or Protocol goes on from where it was.
+    std::unique_ptr<TRoundScheduler> FRound;
+    std::unique_ptr<TStateFirstScheduler> FStateFirst; // while PollMode asks for it
+    quint8 FStateFirstProtocol = 0;
     TPollRequest FCurrent;
     bool FCurrentEnded = true;
     bool FStarted = false;

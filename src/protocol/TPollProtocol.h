@@ -14,13 +14,8 @@ class TPollProtocol {
 public:
     virtual ~TPollProtocol() = default;
 
-    // The next request of the protocol's own round (the fixed pace and the
-    // pace of the bus): a search probe, a queued command or the next poll
-    // sub-request. Shall return an empty request when nothing is to be sent.
-    virtual TPollRequest BuildRequest() = 0;
-
-    // Poll sub-request `step` (1 to 5, as ReqStep) to `addr`, whatever the
-    // round would ask next; the state first pace chooses with it.
+    // Poll sub-request `step` (1 to 5) to `addr`, as the scheduler chose it.
+    // Shall return an empty request for a step the protocol does not have.
     virtual TPollRequest BuildPoll(std::uint16_t addr, std::uint8_t step) = 0;
     // The search probe to `addr`.
     virtual TPollRequest BuildSearchProbe(std::uint16_t addr) = 0;
@@ -28,7 +23,7 @@ public:
     // none (a protocol without commands never has one). A command that makes
     // no frame is taken all the same, and nothing is sent for it.
     virtual std::optional<TPollRequest> BuildCommand() { return std::nullopt; }
-    // How many poll sub-requests an answering unit gets per visit.
+    // How many poll sub-requests an answering unit gets per visit of a round.
     virtual std::uint8_t PollSteps() const = 0;
 
     // Checks one received block and stores its values in the status record
@@ -40,6 +35,7 @@ public:
     virtual int FrameLength() const = 0;
 
     // Bus address of the frame last built; its reply must come from there.
+    // Before the first build, the address the protocol's round starts from.
     virtual std::uint16_t CurrentAddress() const = 0;
 
     // Where the reply a received block begins with ends, for taking a reply

@@ -1,19 +1,10 @@
 #pragma once
 
+#include "model/TRequestKind.h"
+
 #include <QByteArray>
 
 #include <cstdint>
-
-// What a request is for. The engine counts line time by it, and the state
-// first pace decides by it what goes out next.
-enum class TRequestKind : std::uint8_t {
-    Measurement, // voltages, loads, battery
-    State,       // operating state and alarms
-    Parameters,  // the settings block a unit rarely changes
-    Command,     // a queued control or parameter write
-    Probe,       // one request to a unit whose link is lost
-    Search,      // the equipment search
-};
 
 // One request as the protocol built it: where it goes, its bytes and what
 // it asks for. The protocol builds it, the engine sends it; the protocol

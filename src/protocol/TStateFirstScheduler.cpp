@@ -2,7 +2,6 @@
 
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
-#include "protocol/TEngineState.h"
 #include "protocol/TPollProtocol.h"
 
 #include <algorithm>
@@ -26,18 +25,13 @@ TStateFirstScheduler::TStateFirstScheduler(const TBusContext &context, const TPr
             FStateSteps.push_back(step);
 }
 
-TPollRequest TStateFirstScheduler::Next(TPollProtocol &protocol, qint64 nowMs)
+TPollRequest TStateFirstScheduler::Next(TPollProtocol &protocol, const TPollTurn &turn, qint64 nowMs)
 {
-    const TEngineState &engine = FContext.Engine;
     FPlanInFlight = false;
     FStartedMs = nowMs;
     FPollSteps = protocol.PollSteps();
-    if (engine.ManualSendMode != 0)
-        return {};
-    if (engine.SearchMode != 0)
-        return protocol.BuildSearchProbe(engine.SearchAddr);
-    if (std::optional<TPollRequest> command = protocol.BuildCommand())
-        return *command;
+    if (std::optional<TPollRequest> first = FirstInLine(protocol, turn))
+        return *first;
     const std::optional<TPlan> plan = Plan(nowMs, protocol.PollSteps());
     if (!plan)
         return {};

@@ -2,7 +2,7 @@
 
 #include "protocol/TBusContext.h"
 #include "protocol/TPollScheduler.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,7 @@ struct TStateFirstPeriods {
 // Commands, search probes and manual send go first, as in the other modes.
 class TStateFirstScheduler : public TPollScheduler {
 public:
-    // One chosen poll request: sub-request `Step` (as ReqStep) to `Addr`.
+    // One chosen poll request: sub-request `Step` to `Addr`.
     struct TPlan {
         std::uint16_t Addr = 0;
         std::uint8_t Step = 0;
@@ -56,7 +56,7 @@ public:
 
     void SetPeriods(const TStateFirstPeriods &periods) { FPeriods = periods; }
 
-    TPollRequest Next(TPollProtocol &protocol, qint64 nowMs) override;
+    TPollRequest Next(TPollProtocol &protocol, const TPollTurn &turn, qint64 nowMs) override;
     void Ended(const TPollRequest &request, bool answered, qint64 nowMs) override;
     qint64 LastStateSweepMs() const override { return FLastSweepMs; }
 

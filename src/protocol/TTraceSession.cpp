@@ -50,28 +50,28 @@ TTraceSession::TTraceSession(TPollEngine &engine) : FEngine(engine)
 
 void TTraceSession::Shown()
 {
-    FEngine.TraceVisible = true;
+    FEngine.Trace().Visible = true;
 }
 
 void TTraceSession::Hidden()
 {
-    FEngine.TraceVisible = false;
+    FEngine.Trace().Visible = false;
     SetManualMode(false);
 }
 
 bool TTraceSession::Visible() const
 {
-    return FEngine.TraceVisible;
+    return FEngine.Trace().Visible;
 }
 
 void TTraceSession::SetManualMode(bool manual)
 {
-    FEngine.Context().Engine.ManualSendMode = manual ? kOn : 0;
+    FEngine.SetManualSend(manual);
 }
 
 bool TTraceSession::ManualMode() const
 {
-    return FEngine.Context().Engine.ManualSendMode != 0;
+    return FEngine.ManualSend();
 }
 
 TTraceSession::TSendResult TTraceSession::ManualSend(QByteArrayView hexText)
@@ -79,14 +79,7 @@ TTraceSession::TSendResult TTraceSession::ManualSend(QByteArrayView hexText)
     const QByteArray frame = HexTextToBytes(hexText);
     // A frame cut to the buffer would reach the bus as something the
     // technician did not type; it is refused whole instead.
-    if (frame.size() > TEngineState::TxBufSize)
-        return TSendResult::TooLong;
-    TEngineState &engine = FEngine.Context().Engine;
-    if (!frame.isEmpty())
-        std::memcpy(engine.TxBuf.data(), frame.constData(), static_cast<std::size_t>(frame.size()));
-    engine.TxLen = static_cast<std::int32_t>(frame.size());
-    FEngine.SendFrame(engine.TxBuf.data(), engine.TxLen);
-    return TSendResult::Sent;
+    return FEngine.SendManualFrame(frame) ? TSendResult::Sent : TSendResult::TooLong;
 }
 
 void TTraceSession::ClearExchangeCounters()

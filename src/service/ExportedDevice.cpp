@@ -2,7 +2,7 @@
 
 #include "model/TDeviceList.h"
 #include "model/TUpsInfoTable.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 
 #include <algorithm>
 #include <bitset>

@@ -4,7 +4,7 @@
 #include "model/TUpsInfo.h"
 #include "model/UnitCondition.h"
 #include "model/UpsInfoRules.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "service/NutText.h"
 
 #include <QByteArrayList>
@@ -26,16 +26,6 @@ bool HasAlarm(const TUpsInfo &rec, std::initializer_list<qint32> codes)
     return std::any_of(rec.AlarmList.begin(), end, [codes](qint32 code) {
         return std::find(codes.begin(), codes.end(), code) != codes.end();
     });
-}
-
-bool IsModbus(quint8 protocol)
-{
-    return IsModbusProtocol(protocol);
-}
-
-bool ReportsBatteryCharge(quint8 protocol)
-{
-    return ProtocolReportsBatteryCharge(protocol);
 }
 
 int PhaseCount(bool threePhase)
@@ -69,7 +59,7 @@ bool Overloaded(const TUpsInfo &rec, const TUnitFacts &facts)
 // A full battery on float still takes a little current; that is no charging.
 bool Charging(const TUpsInfo &rec, const TUnitFacts &facts)
 {
-    return ReportsBatteryCharge(facts.Protocol) && rec.ChargeCurrent > 0 && rec.BattCapacity < 100;
+    return ProtocolReportsBatteryCharge(facts.Protocol) && rec.ChargeCurrent > 0 && rec.BattCapacity < 100;
 }
 
 int RuntimeSeconds(const TUpsInfo &rec)
@@ -225,7 +215,7 @@ QString AlarmText(const TUpsInfo &rec)
 std::vector<TVariable> Variables(const TUpsInfo &rec, const TUnitFacts &facts)
 {
     std::vector<TVariable> out;
-    const bool charge = ReportsBatteryCharge(facts.Protocol);
+    const bool charge = ProtocolReportsBatteryCharge(facts.Protocol);
     if (charge) {
         Add(out, "battery.charge", QByteArray::number(rec.BattCapacity));
         AddNumber(out, "battery.current", rec.ChargeCurrent - rec.DischargeCurrent, 1);
@@ -243,9 +233,9 @@ std::vector<TVariable> Variables(const TUpsInfo &rec, const TUnitFacts &facts)
     AddVoltages(out, "input", rec.InputVolt, facts.Phases.Input);
     AddVoltages(out, "output", rec.OutputVolt, facts.Phases.Output);
     AddNumber(out, "output.frequency", rec.OutputFreq, 1);
-    if (IsModbus(facts.Protocol) && rec.Para.FreqLevel > 0)
+    if (IsModbusProtocol(facts.Protocol) && rec.Para.FreqLevel > 0)
         Add(out, "output.frequency.nominal", QByteArray::number(rec.Para.FreqLevel));
-    if (IsModbus(facts.Protocol) && rec.Para.VoltLevel > 0)
+    if (IsModbusProtocol(facts.Protocol) && rec.Para.VoltLevel > 0)
         Add(out, "output.voltage.nominal", QByteArray::number(rec.Para.VoltLevel));
     AddLoads(out, rec, facts.Phases.Load);
     AddText(out, "ups.alarm", AlarmText(rec));

@@ -173,11 +173,11 @@ void TServiceHost::WatchEngine()
     if (engine == nullptr)
         return;
     // Through the host, so a server made anew by a reload is fed too.
-    connect(engine, &TPollEngine::frameSent, this, [this](const QByteArray &frame) {
+    connect(&engine->Trace(), &TBusTrace::frameSent, this, [this](const QByteArray &frame) {
         if (FHttpServer != nullptr)
             FHttpServer->NoteFrame(true, frame);
     });
-    connect(engine, &TPollEngine::frameReceived, this, [this](const QByteArray &block) {
+    connect(&engine->Trace(), &TBusTrace::frameReceived, this, [this](const QByteArray &block) {
         if (FHttpServer != nullptr)
             FHttpServer->NoteFrame(false, block);
     });

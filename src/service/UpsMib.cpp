@@ -2,6 +2,7 @@
 
 #include "model/CodeTexts.h"
 #include "model/TDeviceNode.h"
+#include "model/TProtocolTraits.h"
 #include "model/TUpsInfo.h"
 #include "service/ExportedDevice.h"
 
@@ -86,11 +87,6 @@ void AddScaled(std::vector<TValue> &out, TOid oid, double value, double factor)
 int PhaseCount(bool threePhase)
 {
     return threePhase ? 3 : 1;
-}
-
-bool IsModbus(quint8 protocol)
-{
-    return protocol == 2 || protocol == 3;
 }
 
 int BatteryStatus(const TUnit &unit)
@@ -195,9 +191,9 @@ void AddAlarms(std::vector<TValue> &out, const TUnit &unit)
 void AddConfig(std::vector<TValue> &out, const TUnit &unit)
 {
     const TUpsInfo &rec = *unit.Rec;
-    if (unit.Online && IsModbus(unit.Facts.Protocol) && rec.Para.VoltLevel > 0)
+    if (unit.Online && IsModbusProtocol(unit.Facts.Protocol) && rec.Para.VoltLevel > 0)
         out.push_back(Number(Scalar(kConfig, 3), rec.Para.VoltLevel));
-    if (unit.Online && IsModbus(unit.Facts.Protocol) && rec.Para.FreqLevel > 0)
+    if (unit.Online && IsModbusProtocol(unit.Facts.Protocol) && rec.Para.FreqLevel > 0)
         out.push_back(Number(Scalar(kConfig, 4), rec.Para.FreqLevel * 10));
     out.push_back(Number(Scalar(kConfig, 7), LowBattMinutes(unit.Facts.LowRuntime)));
 }

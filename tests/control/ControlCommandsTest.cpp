@@ -67,7 +67,7 @@ TEST(ControlCommandsTest, QueuedCommandsGoOutAsWriteFrames)
     bus.AddDevices({1});
     TMModbus modbus(bus.Context);
     auto next = [&] {
-        return HexOf(modbus.BuildRequest().Frame);
+        return HexOf(bus.NextRequest(modbus).Frame);
     };
 
     ControlCommands::QueueTest(bus.CmdQueue, 2, 1, 70000);

@@ -1,7 +1,5 @@
 #include "model/TEquipSearch.h"
 
-#include "protocol/TEngineState.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,8 +9,7 @@ namespace {
 using Addrs = std::vector<std::uint8_t>;
 
 struct EquipSearch : ::testing::Test {
-    TEngineState Engine;
-    TEquipSearch Search{Engine};
+    TEquipSearch Search;
     int Changes = 0;
 
     EquipSearch() { Search.Changed = [this] { ++Changes; }; }
@@ -42,7 +39,7 @@ TEST_F(EquipSearch, TheStartNeverPassesTheEnd)
         {252, 252, 16, 252}, // the start is limited by the end as it was
     };
     for (const auto &c : cases) {
-        TEquipSearch search(Engine);
+        TEquipSearch search;
         search.SetStartAddr(c.start);
         search.SetEndAddr(c.end);
         EXPECT_EQ(search.StartAddr(), c.wantStart) << c.start << ".." << c.end;
@@ -57,14 +54,14 @@ TEST_F(EquipSearch, ARangeOfOneProbesOnlyThatAddress)
     Search.SetStartAddr(5);
     Search.SetEndAddr(5);
     Search.StartSearch();
-    EXPECT_EQ(Engine.SearchMode, 255);
+    EXPECT_TRUE(Search.Searching());
     EXPECT_EQ(Search.CurAddr(), 4);
     EXPECT_FALSE(Search.Completed());
 
     EXPECT_EQ(Search.NextSearchAddr(), 5);
     EXPECT_TRUE(Search.Searching());
     EXPECT_EQ(Search.NextSearchAddr(), 6);
-    EXPECT_EQ(Engine.SearchMode, 0);
+    EXPECT_FALSE(Search.Searching());
     EXPECT_TRUE(Search.Completed());
 }
 
@@ -95,7 +92,7 @@ TEST_F(EquipSearch, StoppingAndStartingAgainBeginsAfresh)
     Search.NextSearchAddr();
     Search.AddressFound(4);
     Search.ToggleSearch();
-    EXPECT_EQ(Engine.SearchMode, 0);
+    EXPECT_FALSE(Search.Searching());
     EXPECT_FALSE(Search.Completed()); // stopped by hand: no completion text
     EXPECT_EQ(Search.Found(), (Addrs{4}));
 

@@ -32,7 +32,7 @@ TEST(AsciiBusEndToEndTest, RorizuUnitsShowSwitchesAndStateFromTheirFifthValidRep
     // Each block arrives before it is decoded: the record then shows what
     // the earlier replies left in it.
     std::vector<int> shownEarly;
-    QObject::connect(&bus.Poll, &TPollEngine::frameReceived, [&] {
+    QObject::connect(&bus.Poll.Trace(), &TBusTrace::frameReceived, [&] {
         const TUpsInfo &rec = bus.UpsInfo[bus.Engine.PollAddr];
         const bool shown = rec.State != kStateUnknown || rec.UpsSupply != 0 || rec.InputSwitch != 0;
         if (shown && rec.OkCnt < 5)

@@ -38,7 +38,7 @@ struct FaultyBus {
             << Sim.ErrorText().toStdString();
         Engine = std::make_unique<EngineOnSim>(Sim.PortPath(), modbus ? 2 : 0);
         Engine->Settings.RecInterval = 0;
-        QObject::connect(&Engine->Poll, &TPollEngine::frameSent, [this] { ++Sent; });
+        QObject::connect(&Engine->Poll.Trace(), &TBusTrace::frameSent, [this] { ++Sent; });
         QObject::connect(&Engine->Poll, &TPollEngine::portStateChanged, [this](bool opened) {
             if (!opened)
                 ++PortClosings;

@@ -68,21 +68,13 @@ TEST(TRawRegistersTest, KeepsOnlyThePolledBlocksAndReadsRangesWhole)
 struct ModbusRawFixture : BusFixture {
     TMModbus Modbus{Context};
     TempEventLog Events;
-
-    // Device 1's next poll request, answered with these values.
-    bool Answer(const std::vector<std::uint16_t> &values, std::uint8_t funcCode = 4)
-    {
-        Modbus.BuildRequest();
-        return DecodeBlock(Modbus, ModbusReadReply(1, funcCode, values));
-    }
 };
 
 TEST(ModbusRawRegistersTest, RepliesAreKeptAsSentAndForgottenWhenTheLinkIsLost)
 {
     ModbusRawFixture f;
     f.AddDevices({1});
-    f.Engine.ReqStep = 1; // the next request is device 1's first block
-    f.Modbus.BuildRequest();
+    f.Modbus.BuildPoll(1, 1);
     std::vector<std::uint16_t> first(14);
     for (std::size_t i = 0; i < first.size(); ++i)
         first[i] = static_cast<std::uint16_t>(0xFFF0 + i); // beyond what the record's fields show
@@ -94,7 +86,7 @@ TEST(ModbusRawRegistersTest, RepliesAreKeptAsSentAndForgottenWhenTheLinkIsLost)
 
     // A reply of another size answers another request: nothing of it is kept.
     rec.LinkState = kLinkOnline;
-    f.Modbus.BuildRequest(); // 30021, 18 registers
+    f.Modbus.BuildPoll(1, 2); // 30021, 18 registers
     EXPECT_FALSE(DecodeBlock(f.Modbus, ModbusReadReply(1, 4, std::vector<std::uint16_t>(14, 9))));
     EXPECT_EQ(rec.Raw.Value(30021), std::nullopt);
     EXPECT_EQ(rec.Raw.Value(30001), 0xFFF0);

@@ -32,7 +32,7 @@ struct AsciiFixture : BusFixture {
 
     QByteArray Build()
     {
-        return Protocol->BuildRequest().Frame;
+        return NextRequest(*Protocol).Frame;
     }
 
     bool Decode(const QByteArray &block) { return DecodeBlock(*Protocol, block); }
@@ -68,22 +68,17 @@ TEST(TAsciiProtocolTest, FirstRequestGoesToAddressOneThenFiveCommandsPerOnlineDe
     }
 }
 
-TEST(TAsciiProtocolTest, SearchProbesAskForTheStatusAndManualModeBuildsNothing)
+TEST(TAsciiProtocolTest, SearchProbesAskForTheStatus)
 {
     for (Kind kind : {Kind::Ydt, Kind::Rorizu}) {
         AsciiFixture f(kind);
         f.AddDevices({2});
-        f.Engine.SearchMode = 1;
-        f.Engine.SearchAddr = 0x2C;
+        f.Turn = {true, 0x2C};
         const QByteArray probe = f.Build();
         EXPECT_EQ(probe.left(9), QByteArray("~") + WordToHex4(f.Version).right(2) + "2C2A43");
         EXPECT_EQ(f.Protocol->CurrentAddress(), 0x2C);
         EXPECT_EQ(f.Protocol->RequestKind(), TAsciiProtocol::kStatusKind);
-        EXPECT_EQ(f.Engine.ReqStep, 0) << "a probe is no poll step";
-
-        f.Engine.SearchMode = 0;
-        f.Engine.ManualSendMode = 255;
-        EXPECT_TRUE(f.Build().isEmpty());
+        EXPECT_EQ(f.Round.Step(), 0) << "a probe is no poll step";
     }
 }
 
@@ -146,8 +141,7 @@ TEST(TAsciiProtocolTest, ReplyToAnAddressBeyondTheTableIsValidAndStoresNothing)
 {
     for (Kind kind : {Kind::Ydt, Kind::Rorizu}) {
         AsciiFixture f(kind);
-        f.Engine.SearchMode = 1;
-        f.Engine.SearchAddr = 254;
+        f.Turn = {true, 254};
         f.Build();
         EXPECT_TRUE(f.Decode(AsciiReply(f.Version, 254, QByteArray(40, '1'))));
     }

@@ -17,7 +17,7 @@ struct ModbusFixture : BusFixture {
 
     QByteArray Build()
     {
-        return Modbus.BuildRequest().Frame;
+        return NextRequest(Modbus).Frame;
     }
 
     // Decodes from an exactly sized heap block, so that a read past its end
@@ -142,7 +142,7 @@ TEST(TMModbusTest, CommandsReplaceOnePollRequestEachLowestSlotFirst)
     f.UpsInfo[1].LinkState = kLinkOnline;
     f.UpsInfo[2].LinkState = kLinkOnline;
     PollSequence(f, 3); // address 0, then device 1 requests 1 and 2
-    ASSERT_EQ(f.Engine.ReqStep, 2);
+    ASSERT_EQ(f.Round.Step(), 2);
 
     f.CmdQueue.Queue(1, 2, 6, 20003, 1);
     f.CmdQueue.Queue(0, 2, 6, 40005, 1);
@@ -156,8 +156,7 @@ TEST(TMModbusTest, SearchProbeLeavesQueuedCommandsAndDecodesNothing)
 {
     ModbusFixture f;
     f.CmdQueue.Queue(0, 1, 6, 20003, 1);
-    f.Engine.SearchMode = 255;
-    f.Engine.SearchAddr = 7;
+    f.Turn = {true, 7};
     const QByteArray probe = f.Build();
     EXPECT_EQ(probe.left(6), Hex("07047530000E"));
     EXPECT_TRUE(f.CmdQueue.AnyPending());

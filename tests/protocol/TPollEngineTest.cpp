@@ -55,20 +55,21 @@ struct FakeUps {
 
 // A search over a fixed range, as the search window runs it.
 struct RangeSearch : TSearchCursor {
-    TEngineState &Engine;
     int Cur;
     int Last;
+    bool On = true;
     std::vector<int> Found;
 
-    RangeSearch(TEngineState &engine, int first, int last)
-        : Engine(engine), Cur(first - 1), Last(last)
+    RangeSearch(int first, int last)
+        : Cur(first - 1), Last(last)
     {
     }
+    bool Searching() const override { return On; }
     std::uint8_t NextSearchAddr() override
     {
         ++Cur;
         if (Cur > Last)
-            Engine.SearchMode = 0;
+            On = false;
         return static_cast<std::uint8_t>(Cur);
     }
     void AddressFound(std::uint8_t addr) override { Found.push_back(addr); }
@@ -88,7 +89,7 @@ struct EngineFixture : BusFixture {
     EngineFixture()
     {
         Settings.PortInfo.Protocol = 2;
-        QObject::connect(&Poll, &TPollEngine::frameSent,
+        QObject::connect(&Poll.Trace(), &TBusTrace::frameSent,
                          [this](const QByteArray &frame) { Sent.push_back(frame); });
     }
 
@@ -265,9 +266,8 @@ TEST(TPollEngineTest, SearchProbesTheRangeThenSendsTheCommandQueuedMeanwhile)
 {
     EngineFixture f;
     f.AddDevices({1});
-    RangeSearch search(f.Engine, 5, 6);
+    RangeSearch search(5, 6);
     f.Poll.SetSearchCursor(&search);
-    f.Engine.SearchMode = 255;
     f.CmdQueue.Queue(1, 1, 6, 20003, 1);
     f.CmdQueue.ControlValue = 10;
     FakeUps ups;
@@ -284,6 +284,40 @@ TEST(TPollEngineTest, SearchProbesTheRangeThenSendsTheCommandQueuedMeanwhile)
     f.Run(2);
     ASSERT_EQ(f.Sent.size(), 3u);
     EXPECT_EQ(HexOf(f.Sent[2].left(6)), "01 06 4E 22 00 0A");
+}
+
+TEST(TPollEngineTest, StateFirstSendsALostUnitsProbeOnceWhateverMaxReSend)
+{
+    for (int maxReSend : {2, 3, 5}) {
+        SCOPED_TRACE(maxReSend);
+        EngineFixture f;
+        f.AddDevices({1});
+        f.Settings.PortInfo.PollMode = TPortInfo::kPollStateFirst;
+        f.Settings.PortInfo.MaxReSend = static_cast<std::uint8_t>(maxReSend);
+        f.Run(12); // no unit answers
+        ASSERT_EQ(f.Sent.size(), 1u);
+        EXPECT_EQ(HexOf(f.Sent[0].left(2)), "01 04");
+    }
+}
+
+// The search lives with its window: once the window has taken it away,
+// the engine probes no more and the round goes on.
+TEST(TPollEngineTest, ASearchTakenAwayMidwayEndsAndTheRoundGoesOn)
+{
+    EngineFixture f;
+    f.AddDevices({1});
+    RangeSearch search(5, 9);
+    f.Poll.SetSearchCursor(&search);
+    f.Run(2);
+    ASSERT_EQ(f.Sent.size(), 1u);
+    EXPECT_EQ(HexOf(f.Sent[0].left(2)), "05 04");
+    EXPECT_EQ(f.Engine.SearchMode, 255);
+
+    f.Poll.SetSearchCursor(nullptr);
+    f.Run(13 * 2);
+    ASSERT_GE(f.Sent.size(), 2u);
+    EXPECT_EQ(HexOf(f.Sent.back().left(2)), "01 04");
+    EXPECT_EQ(f.Engine.SearchMode, 0);
 }
 
 TEST(TPollEngineTest, DataLogWritesOnlineDevicesInListOrderAtTheInterval)

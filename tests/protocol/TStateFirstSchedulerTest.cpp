@@ -281,7 +281,7 @@ TEST(TStateFirstSchedulerTest, AsciiStateIsTheAlarmsThenTheStatusOfEachUnit)
     EXPECT_EQ(measured, (std::set<int>{1, 4, 5}));
 }
 
-TEST(TStateFirstSchedulerTest, SearchManualSendAndCommandsGoFirst)
+TEST(TStateFirstSchedulerTest, SearchAndCommandsGoFirst)
 {
     BusFixture f;
     f.AddDevices({1, 2});
@@ -291,23 +291,17 @@ TEST(TStateFirstSchedulerTest, SearchManualSendAndCommandsGoFirst)
     TStateFirstScheduler scheduler(f.Context, *ProtocolTraits(kModbus));
 
     f.CmdQueue.Queue(0, 2, 6, 20003, 1);
-    TPollRequest request = scheduler.Next(modbus, 0);
+    TPollRequest request = scheduler.Next(modbus, {}, 0);
     EXPECT_EQ(request.Kind, TRequestKind::Command);
     EXPECT_EQ(HexOf(request.Frame).left(17), "02 06 4E 22 00 00");
     scheduler.Ended(request, true, 40);
-    request = scheduler.Next(modbus, 40);
+    request = scheduler.Next(modbus, {}, 40);
     EXPECT_EQ(request.Kind, TRequestKind::Parameters) << "the parameters right after the command";
     EXPECT_EQ(request.Addr, 2);
 
-    f.Engine.SearchMode = 255;
-    f.Engine.SearchAddr = 40;
-    request = scheduler.Next(modbus, 100);
+    request = scheduler.Next(modbus, {true, 40}, 100);
     EXPECT_EQ(request.Kind, TRequestKind::Search);
     EXPECT_EQ(HexOf(request.Frame), "28 04 75 30 00 0E " + HexOf(request.Frame).right(5));
-
-    f.Engine.SearchMode = 0;
-    f.Engine.ManualSendMode = 255;
-    EXPECT_TRUE(scheduler.Next(modbus, 200).Empty());
 }
 
 } // namespace

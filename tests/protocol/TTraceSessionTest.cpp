@@ -65,7 +65,7 @@ TEST(TTraceSessionTest, ManualModeStopsBuildingAndLeavingTheWindowResumesIt)
     EXPECT_TRUE(f.Sent.empty());
 
     f.Trace.Hidden();
-    EXPECT_FALSE(f.Poll.TraceVisible);
+    EXPECT_FALSE(f.Poll.Trace().Visible);
     EXPECT_EQ(f.Engine.ManualSendMode, 0);
     f.Poll.PollStep();
     f.Poll.PollStep();

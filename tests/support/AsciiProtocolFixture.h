@@ -21,8 +21,7 @@ struct AsciiProtocolFixture : BusFixture {
     // reply carrying info.
     bool Answer(std::uint8_t kind, const QByteArray &info)
     {
-        Engine.ReqStep = static_cast<std::uint8_t>(kind - 1);
-        Protocol.BuildRequest();
+        Protocol.BuildPoll(1, kind);
         EXPECT_EQ(Protocol.RequestKind(), kind);
         return DecodeBlock(Protocol, AsciiReply(TProtocol::kVersion, 1, info));
     }

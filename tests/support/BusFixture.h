@@ -7,6 +7,7 @@
 #include "protocol/TCommandQueue.h"
 #include "protocol/TEngineState.h"
 #include "protocol/TPollProtocol.h"
+#include "protocol/TPollScheduler.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,13 @@ struct BusFixture {
     TCommDebug Debug;
 
     TBusContext Context{Engine, UpsInfo, DeviceList, CmdQueue, ModelName, Debug};
+
+    // The round of the fixed pace and the pace of the bus over this list,
+    // and the search probe the engine would ask for.
+    TRoundScheduler Round{DeviceList, UpsInfo};
+    TPollTurn Turn;
+    // The request the round chooses next, built by `protocol`.
+    TPollRequest NextRequest(TPollProtocol &protocol) { return Round.Next(protocol, Turn, 0); }
 
     // Appends devices at these addresses to the list, in order.
     void AddDevices(std::initializer_list<std::uint8_t> addrs);

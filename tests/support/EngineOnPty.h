@@ -30,7 +30,7 @@ struct EngineOnPty : BusFixture {
         Settings.PortInfo.ComName = Line.SlavePath();
         Settings.PortInfo.Protocol = 2;
         Settings.PortInfo.ReadIntervalTimeout = 20;
-        QObject::connect(&Poll, &TPollEngine::frameSent,
+        QObject::connect(&Poll.Trace(), &TBusTrace::frameSent,
                          [this](const QByteArray &frame) { Sent.push_back(frame); });
         Poll.OpenPort();
     }

@@ -181,7 +181,7 @@ void SaveDeviceWindows(TMonitorState &state, TFrmMain &main, const QString &out,
 {
     const quint8 language = state.Settings.Language;
     {
-        TFrmEquipSearch search(state.DeviceList, state.Engine, nullptr, language, [] {}, &main);
+        TFrmEquipSearch search(state.DeviceList, nullptr, language, [] {}, &main);
         search.btnSearchClick();
         for (int i = 0; i < 7; ++i)
             search.Search().NextSearchAddr();

@@ -425,14 +425,14 @@ void TFrmMain::ShowSiteCounts()
 
 void TFrmMain::Timer1Timer()
 {
-    FState.DiagCounters[0] = FTimer1.interval();
-    ++FState.DiagCounters[10];
+    FState.DiagCounters[TDiagCounters::MainInterval] = FTimer1.interval();
+    ++FState.DiagCounters[TDiagCounters::MainTicks];
     const TMainTicker::TStep step = FTicker.Tick();
     if (!step.StatusPass)
         return;
     StatusPass();
     if (step.Refresh) {
-        ++FState.DiagCounters[16];
+        ++FState.DiagCounters[TDiagCounters::ViewRefreshes];
         FStatusPanels[3]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
         RefreshView();
     }
@@ -708,7 +708,7 @@ void TFrmMain::SearchClick()
 {
     if (FConsole != nullptr)
         return;
-    TFrmEquipSearch window(FState.DeviceList, FState.Engine, Engine(), FState.Settings.Language,
+    TFrmEquipSearch window(FState.DeviceList, Engine(), FState.Settings.Language,
                            [this] { DeviceListChanged(); }, this);
     RunModal(window);
 }

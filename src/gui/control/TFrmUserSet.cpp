@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kDiagInterval = 3;
-constexpr int kDiagTicks = 13;
 
 } // namespace
 
@@ -142,8 +140,8 @@ void TFrmUserSet::ShowValues()
 
 void TFrmUserSet::Timer1Timer()
 {
-    FState.DiagCounters[kDiagInterval] = FTimer1.interval();
-    ++FState.DiagCounters[kDiagTicks];
+    FState.DiagCounters[TDiagCounters::UserSetInterval] = FTimer1.interval();
+    ++FState.DiagCounters[TDiagCounters::UserSetTicks];
     const TUpsInfo &rec = FState.UpsInfo[FState.Selection.GetSelDevAddr()];
     if (UserSetTexts::ShowsValues(FPortOpened(), rec)) {
         ShowValues();

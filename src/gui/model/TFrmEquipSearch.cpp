@@ -3,7 +3,6 @@
 #include "gui/widgets/CaptionApplier.h"
 #include "gui/widgets/PlainMessage.h"
 #include "model/TDeviceList.h"
-#include "protocol/TEngineState.h"
 #include "protocol/TPollEngine.h"
 
 #include <QGridLayout>
@@ -63,10 +62,10 @@ QLabel *Label(const char *name, QWidget *parent)
 
 } // namespace
 
-TFrmEquipSearch::TFrmEquipSearch(TDeviceList &deviceList, TEngineState &engineState, TPollEngine *pollEngine,
+TFrmEquipSearch::TFrmEquipSearch(TDeviceList &deviceList, TPollEngine *pollEngine,
                                  quint8 language, std::function<void()> listChanged, QWidget *parent)
     : QDialog(parent), FDeviceList(deviceList), FPollEngine(pollEngine), FLanguage(language),
-      FListChanged(std::move(listChanged)), FSearch(engineState)
+      FListChanged(std::move(listChanged)), FSearch()
 {
     setObjectName(QStringLiteral("TFrmEquipSearch"));
     ShowMessage = [this](const QString &text) { ShowPlainMessage(this, text); };

@@ -16,7 +16,6 @@ class QSpinBox;
 class QTableView;
 class TDeviceList;
 class TPollEngine;
-struct TEngineState;
 
 // The equipment search window: a view on the search the engine runs
 // (TEquipSearch) and on the table of devices to append. While open it is
@@ -29,7 +28,7 @@ public:
     // pollEngine may be null when no engine runs; the search then never
     // advances. listChanged rebuilds the device tree and saves the list
     // after an append.
-    TFrmEquipSearch(TDeviceList &deviceList, TEngineState &engineState, TPollEngine *pollEngine,
+    TFrmEquipSearch(TDeviceList &deviceList, TPollEngine *pollEngine,
                     quint8 language, std::function<void()> listChanged, QWidget *parent = nullptr);
     ~TFrmEquipSearch() override;
 

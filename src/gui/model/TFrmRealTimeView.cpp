@@ -11,6 +11,7 @@
 #include "model/GaugeScale.h"
 #include "model/RealTimeValues.h"
 #include "model/RealTimeViewTexts.h"
+#include "model/TProtocolTraits.h"
 #include "model/TUpsInfo.h"
 
 #include <QGridLayout>
@@ -460,17 +461,16 @@ UpsMode TFrmRealTimeView::VisibleMode() const
 
 void TFrmRealTimeView::SetProtocolLayout(quint8 protocol)
 {
-    if (protocol == 0 || protocol == 2 || protocol == 3) {
-        FBattCapaPanel->show();
-        FBattTimePanel->show();
-        SetTabsShrunk(FInnerPages, false);
-    } else if (protocol == 1) {
-        FBattCapaPanel->hide();
-        FBattTimePanel->show();
-        // The ROrizu status carries no mode: its sketch map cannot be reached.
-        SetTabsShrunk(FInnerPages, true);
+    const TProtocolTraits *traits = ProtocolTraits(protocol);
+    if (traits == nullptr)
+        return; // a value no protocol serves changes nothing
+    FBattCapaPanel->setVisible(traits->ReportsBatteryCharge);
+    FBattTimePanel->show();
+    // A status without the operating mode has no sketch map to show:
+    // its tab cannot be reached.
+    SetTabsShrunk(FInnerPages, !traits->ReportsMode);
+    if (!traits->ReportsMode)
         FInnerPages->setCurrentWidget(FDataPage);
-    }
 }
 
 void TFrmRealTimeView::SetSinglePhaseLayout(quint8 language)

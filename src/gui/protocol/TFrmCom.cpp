@@ -2,7 +2,7 @@
 
 #include "app/TSettings.h"
 #include "gui/widgets/NamedControl.h"
-#include "protocol/TProtocolTraits.h"
+#include "model/TProtocolTraits.h"
 #include "protocol/TPollEngine.h"
 #include "protocol/TraceLines.h"
 
@@ -53,19 +53,19 @@ TFrmCom::TFrmCom(TPollEngine &engine, QWidget *parent)
     BuildLayout();
     SetSendMode(FSession.ManualMode());
 
-    connect(&FEngine, &TPollEngine::frameSent, this, [this](const QByteArray &frame) {
+    connect(&FEngine.Trace(), &TBusTrace::frameSent, this, [this](const QByteArray &frame) {
         if (FSession.Visible())
             ShowTxFrame(frame);
     });
-    connect(&FEngine, &TPollEngine::frameReceived, this, [this](const QByteArray &block) {
+    connect(&FEngine.Trace(), &TBusTrace::frameReceived, this, [this](const QByteArray &block) {
         if (FSession.Visible())
             ShowRxFrame(block);
     });
-    connect(&FEngine, &TPollEngine::frameEnvelope, this, [this](bool sent, const QByteArray &envelope) {
+    connect(&FEngine.Trace(), &TBusTrace::frameEnvelope, this, [this](bool sent, const QByteArray &envelope) {
         if (FSession.Visible())
             AddPaneLine(sent ? FMemoTx : FMemoRx, TraceEnvelopeLine(envelope));
     });
-    connect(&FEngine, &TPollEngine::traceRefreshDue, this, &TFrmCom::RefreshTrace);
+    connect(&FEngine.Trace(), &TBusTrace::refreshDue, this, &TFrmCom::RefreshTrace);
 }
 
 TFrmCom::~TFrmCom()

@@ -88,7 +88,7 @@ TEST_F(MainServiceWindows, AccessCodeOnTheAboutBoxShowsTheTraceWindowAndALetterH
     EXPECT_EQ(ModalWindows, QStringList{"TFrmAbout"});
     ASSERT_NE(Window->TraceWindow(), nullptr);
     EXPECT_TRUE(Window->TraceWindow()->isVisible());
-    EXPECT_TRUE(Window->Engine()->TraceVisible);
+    EXPECT_TRUE(Window->Engine()->Trace().Visible);
 
     OnModal = [](QDialog &window) {
         QTest::keyClick(&window, Qt::Key_Z);
@@ -96,5 +96,5 @@ TEST_F(MainServiceWindows, AccessCodeOnTheAboutBoxShowsTheTraceWindowAndALetterH
     };
     Trigger("mni501");
     EXPECT_FALSE(Window->TraceWindow()->isVisible());
-    EXPECT_FALSE(Window->Engine()->TraceVisible);
+    EXPECT_FALSE(Window->Engine()->Trace().Visible);
 }

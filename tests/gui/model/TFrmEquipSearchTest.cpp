@@ -21,7 +21,6 @@ namespace {
 
 struct EquipSearchWindow : ::testing::Test {
     TDeviceList List;
-    TEngineState Engine;
     int ListChanges = 0;
     QStringList Messages;
     std::unique_ptr<TFrmEquipSearch> Window;
@@ -30,7 +29,7 @@ struct EquipSearchWindow : ::testing::Test {
     {
         for (quint8 addr : monitored)
             List.AddDevice(TDeviceNode::Make(addr, QStringLiteral("UPS%1").arg(addr)));
-        Window = std::make_unique<TFrmEquipSearch>(List, Engine, nullptr, language, [this] { ++ListChanges; });
+        Window = std::make_unique<TFrmEquipSearch>(List, nullptr, language, [this] { ++ListChanges; });
         Window->ShowMessage = [this](const QString &text) { Messages << text; };
         Window->show();
     }
@@ -98,7 +97,7 @@ TEST_F(EquipSearchWindow, ASearchShowsItsProgressAndTheFoundAddressesInOrder)
     Open({});
     Find<QSpinBox>("seAddrS")->setValue(3);
     Click("btnSearch");
-    EXPECT_EQ(Engine.SearchMode, 255);
+    EXPECT_TRUE(Window->Search().Searching());
     auto *progress = Find<QProgressBar>("PrgBarSearch");
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->minimum(), 3);
@@ -116,7 +115,7 @@ TEST_F(EquipSearchWindow, ASearchShowsItsProgressAndTheFoundAddressesInOrder)
 
     // A new search starts with an empty list.
     Click("btnSearch");
-    EXPECT_EQ(Engine.SearchMode, 0);
+    EXPECT_FALSE(Window->Search().Searching());
     EXPECT_EQ(Items("lstSearched").size(), 3);
     Click("btnSearch");
     EXPECT_TRUE(Items("lstSearched").isEmpty());
@@ -130,7 +129,7 @@ TEST_F(EquipSearchWindow, TheCompletionTextShowsOnlyAfterASearchRanToItsEnd)
     Click("btnSearch");
     EXPECT_EQ(Window->Search().NextSearchAddr(), 5);
     EXPECT_EQ(Window->Search().NextSearchAddr(), 6);
-    EXPECT_EQ(Engine.SearchMode, 0);
+    EXPECT_FALSE(Window->Search().Searching());
     EXPECT_TRUE(Find<QLabel>("txtFinished")->isVisible());
     EXPECT_EQ(Find<QLabel>("txtFinished")->text(), "Search Completed !");
     EXPECT_EQ(Find<QPushButton>("btnSearch")->text(), "Search");
@@ -147,19 +146,11 @@ TEST_F(EquipSearchWindow, TheWindowStaysOpenWhileASearchRuns)
     EXPECT_FALSE(Window->close());
     EXPECT_TRUE(Window->isVisible());
     EXPECT_EQ(Messages, QStringList{"Please stop search before close this forms !"});
-    EXPECT_EQ(Engine.SearchMode, 255);
+    EXPECT_TRUE(Window->Search().Searching());
 
     Click("btnSearch");
     EXPECT_TRUE(Window->close());
     EXPECT_FALSE(Window->isVisible());
-}
-
-TEST_F(EquipSearchWindow, ClosingTheWindowEndsASearchLeftRunning)
-{
-    Open({});
-    Click("btnSearch");
-    Window.reset();
-    EXPECT_EQ(Engine.SearchMode, 0);
 }
 
 TEST_F(EquipSearchWindow, MovingAddressesIntoTheTable)

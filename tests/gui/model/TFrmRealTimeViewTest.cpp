@@ -129,6 +129,10 @@ TEST_F(RealTimeView, ProtocolLayouts)
     EXPECT_EQ(TextOf("lbSysState"), "");
     EXPECT_EQ(Find<QGroupBox>("grpCode")->maximumWidth(), 170);
     EXPECT_TRUE(Find("PipCharge")->isHidden());
+    // A value no protocol serves leaves the layout as it was.
+    View.SetProtocolLayout(7);
+    EXPECT_TRUE(Find("AdvPanel6")->isHidden());
+    EXPECT_TRUE(inner->tabBar()->isHidden());
 
     for (quint8 protocol : {0, 3, 2}) {
         View.SetProtocolLayout(protocol);

@@ -80,7 +80,7 @@ TEST_F(TraceWindow, ManualFrameToTheSimulatorAndItsReplyAppearInThePanes)
 TEST_F(TraceWindow, SendModeGovernsTheManualControlsAndClosingReturnsToAuto)
 {
     Window.show();
-    EXPECT_TRUE(Bus.Poll.TraceVisible);
+    EXPECT_TRUE(Bus.Poll.Trace().Visible);
     EXPECT_TRUE(Find<QRadioButton>("rgSendModeAuto")->isChecked());
     EXPECT_FALSE(Find<QLineEdit>("edtTx")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("btnMSend")->isEnabled());
@@ -91,7 +91,7 @@ TEST_F(TraceWindow, SendModeGovernsTheManualControlsAndClosingReturnsToAuto)
     EXPECT_TRUE(Find<QPushButton>("btnMSend")->isEnabled());
 
     Window.close();
-    EXPECT_FALSE(Bus.Poll.TraceVisible);
+    EXPECT_FALSE(Bus.Poll.Trace().Visible);
     EXPECT_EQ(Bus.Engine.ManualSendMode, 0);
     EXPECT_TRUE(Find<QRadioButton>("rgSendModeAuto")->isChecked());
     EXPECT_FALSE(Find<QPushButton>("btnMSend")->isEnabled());

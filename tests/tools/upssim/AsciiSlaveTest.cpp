@@ -316,7 +316,7 @@ struct MonitorAndSlave {
     // One request and its reply; whether the monitor took the reply.
     bool Exchange()
     {
-        const QByteArray request = Protocol->BuildRequest().Frame;
+        const QByteArray request = Bus.NextRequest(*Protocol).Frame;
         const bool valid = DecodeBlock(*Protocol, Slave->Answer(request).bytes);
         if (valid)
             ++Bus.UpsInfo[1].OkCnt;
