@@ -129,7 +129,7 @@ TEST(TOrvandConnection, APeerThatIsNotALiveOrvandIsReportedAndTriedAgain)
          "text/html, not orvand's live stream"},
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", true, "answered 404"},
         {"a login wanted", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n", true, "401 Unauthorized"},
-        {"bytes that are not HTTP", QByteArray("\x16\x03\x01 garbage\r\n\r\n", 18) + QByteArray(64, '\xff'), true,
+        {"bytes that are not HTTP", QByteArray("\x16\x03\x01 garbage\r\n\r\n") + QByteArray(64, '\xff'), true,
          "orvand at 127.0.0.1:"},
         {"a stream that says nothing", kStreamHead, false, "sent no snapshot"},
         {"a message that is not JSON", kStreamHead + "event: snapshot\ndata: <html>\n\n", false, "not a JSON object"},
