@@ -10,6 +10,7 @@
 // rest is the block.
 
 #include "model/UpsInfoRules.h"
+#include "protocol/TPollScheduler.h"
 #include "support/BusFixture.h"
 
 #include <algorithm>
@@ -55,19 +56,32 @@ int FuzzDecodeReply(const std::uint8_t *data, std::size_t size)
     }
     Protocol protocol(bus.Context);
 
+    // The request in flight, as the engine takes it from the round: its
+    // frame and address in the engine's state.
+    TRoundScheduler round(bus.DeviceList, bus.UpsInfo);
+    TPollTurn turn;
+    const auto sendNext = [&] {
+        const TPollRequest request = round.Next(protocol, turn, 0);
+        bus.Engine.TxLen = std::clamp(static_cast<int>(request.Frame.size()), 0, TEngineState::TxBufSize);
+        std::memcpy(bus.Engine.TxBuf.data(), request.Frame.constData(), static_cast<std::size_t>(bus.Engine.TxLen));
+        bus.Engine.PollAddr = static_cast<std::uint8_t>(protocol.CurrentAddress());
+    };
+
     // Walk the poll sequence some steps, as the engine would have.
     for (int i = 0; i < (scenario & 0x07); ++i)
-        protocol.BuildRequest();
+        sendNext();
     if (scenario & 0x08) {
         bus.Engine.SearchMode = 1;
         bus.Engine.SearchAddr = otherAddr;
+        turn.Search = true;
+        turn.SearchAddr = otherAddr;
     }
     if (scenario & 0x10) {
         const std::uint32_t start = 20000u + static_cast<std::uint32_t>((data[3] << 8 | data[4]) % 31000);
         bus.CmdQueue.Queue(data[5] % 10, otherAddr, data[2], start, data[5]);
     }
     if (scenario & 0x18)
-        protocol.BuildRequest();
+        sendNext();
 
     const std::size_t length = std::min<std::size_t>(size - kHeader, TEngineState::RxBufSize);
     const auto block = std::make_unique<std::uint8_t[]>(length);
