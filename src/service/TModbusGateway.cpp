@@ -179,8 +179,7 @@ void TModbusGateway::Drop(TClient &client, const QString &why)
 
 void TModbusGateway::Forget(QTcpSocket *socket)
 {
-    const auto found = std::find_if(FClients.begin(), FClients.end(),
-                                    [socket](const auto &client) { return client->Socket == socket; });
+    const auto found = FindClientOf(FClients, socket);
     if (found == FClients.end())
         return;
     FClients.erase(found);
@@ -193,10 +192,8 @@ void TModbusGateway::Forget(QTcpSocket *socket)
 
 TModbusGateway::TClient *TModbusGateway::ClientOf(QTcpSocket *socket)
 {
-    for (const auto &client : FClients)
-        if (client->Socket == socket)
-            return client.get();
-    return nullptr;
+    const auto found = FindClientOf(FClients, socket);
+    return found != FClients.end() ? found->get() : nullptr;
 }
 
 void TModbusGateway::Sweep()

@@ -265,8 +265,7 @@ void TNutServer::Drop(TClient &client)
 
 void TNutServer::Forget(QTcpSocket *socket)
 {
-    const auto found = std::find_if(FClients.begin(), FClients.end(),
-                                    [socket](const auto &client) { return client->Socket == socket; });
+    const auto found = FindClientOf(FClients, socket);
     if (found == FClients.end())
         return;
     if (found->get() == FHandling) {
@@ -283,10 +282,8 @@ void TNutServer::Forget(QTcpSocket *socket)
 
 TNutServer::TClient *TNutServer::ClientOf(QTcpSocket *socket)
 {
-    for (const auto &client : FClients)
-        if (client->Socket == socket)
-            return client.get();
-    return nullptr;
+    const auto found = FindClientOf(FClients, socket);
+    return found != FClients.end() ? found->get() : nullptr;
 }
 
 bool TNutServer::MakeRoom()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 class QAbstractSocket;
 class QTcpServer;
 
@@ -22,3 +24,11 @@ bool ListenAndReport(QTcpServer &server, const TListenAddress &address, const QS
 QHostAddress PeerAddress(const QAbstractSocket &socket);
 // The same as the log shows it.
 QByteArray PeerAddressText(const QAbstractSocket &socket);
+
+// Where in `clients` (owning pointers to records with a `Socket`) the
+// client of `socket` is; end() when it is not there.
+template <typename Clients, typename Socket>
+auto FindClientOf(Clients &clients, const Socket *socket)
+{
+    return std::find_if(clients.begin(), clients.end(), [socket](const auto &client) { return client->Socket == socket; });
+}
