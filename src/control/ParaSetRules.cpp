@@ -299,12 +299,17 @@ TCheck Validate(int row, const TInput &input, const TUpsPara &present, const QSt
     return TCheck{};
 }
 
+void ApplyWrite(TUpsPara &image, std::uint32_t reg, std::uint16_t value)
+{
+    StoreParaRegister(image, reg, value);
+    if (reg == 40004)
+        image.WorkMode = static_cast<std::int16_t>(value);
+}
+
 bool QueueWrite(TCommandQueue &queue, quint8 protocol, std::uint8_t addr, const QString &modelName,
                 std::uint32_t reg, std::uint16_t value)
 {
-    StoreParaRegister(queue.ParaSetValue, reg, value);
-    if (reg == 40004)
-        queue.ParaSetValue.WorkMode = static_cast<std::int16_t>(value);
+    ApplyWrite(queue.ParaSetValue, reg, value);
     if (!ControlCommandsVisible(protocol))
         return false;
     constexpr std::uint8_t kWrite = ControlCommands::kWriteSingleRegister;

@@ -92,4 +92,7 @@ TCheck Validate(int row, const TInput &input, const TUpsPara &present, const QSt
 bool QueueWrite(TCommandQueue &queue, quint8 protocol, std::uint8_t addr, const QString &modelName,
                 std::uint32_t reg, std::uint16_t value);
 
+// The parameter block as a write of `value` to `reg` leaves it.
+void ApplyWrite(TUpsPara &image, std::uint32_t reg, std::uint16_t value);
+
 } // namespace ParaSetRules

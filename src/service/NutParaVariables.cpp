@@ -113,15 +113,38 @@ std::optional<TParaVariable> Find(QByteArrayView name, const QString &modelName)
 
 std::optional<QByteArray> Value(const TParaVariable &variable, const TUpsInfo &rec)
 {
-    const std::uint32_t reg = RegisterOf(variable);
-    if (!rec.Raw.Value(reg))
+    if (!rec.Raw.Value(RegisterOf(variable)))
         return std::nullopt;
-    const std::uint16_t value = ParaRegisterValue(rec.Para, reg);
+    return ValueIn(variable, rec.Para);
+}
+
+QByteArray ValueIn(const TParaVariable &variable, const TUpsPara &para)
+{
+    const std::uint16_t value = ParaRegisterValue(para, RegisterOf(variable));
     if (variable.Bit != 0)
         return QByteArray((value & variable.Bit) != 0 ? kDisabled : kEnabled);
     if (variable.Kind != K::Enum)
-        return ParaSetRules::NumberText(variable.Row, rec.Para).toLatin1();
+        return ParaSetRules::NumberText(variable.Row, para).toLatin1();
     return ListValueText(variable.Row, value);
+}
+
+std::vector<TNamedValue> WindowWrite(int row, std::uint32_t reg, std::uint16_t value, const TUpsPara &present,
+                                     const QString &modelName)
+{
+    TUpsPara after = present;
+    ParaSetRules::ApplyWrite(after, reg, value);
+    std::vector<TNamedValue> out;
+    for (const TParaVariable &variable : Offered(modelName)) {
+        if (variable.Row != row || RegisterOf(variable) != reg)
+            continue;
+        const QByteArray wanted = ValueIn(variable, after);
+        // Of the switches that share a register only those the user changed
+        // are written, so a switch changed meanwhile by someone else stays.
+        if (variable.Bit != 0 && wanted == ValueIn(variable, present))
+            continue;
+        out.push_back({variable.Name, wanted});
+    }
+    return out;
 }
 
 QByteArrayList EnumValues(const TParaVariable &variable, const TUpsPara &present, const QString &modelName)

@@ -47,6 +47,19 @@ std::optional<TParaVariable> Find(QByteArrayView name, const QString &modelName)
 // register has not been read (a value of the zeros of start-up is no
 // setting of the unit).
 std::optional<QByteArray> Value(const TParaVariable &variable, const TUpsInfo &rec);
+// The variable's value in a parameter block, read or not.
+QByteArray ValueIn(const TParaVariable &variable, const TUpsPara &para);
+
+// What the model parameter window's write of `value` to `reg` (its row
+// `row`) is as NUT variables, for a console that writes through orvand:
+// the row's variable with its new value, or of the switches row the
+// switches whose setting changes. Empty for a row with no variable.
+struct TNamedValue {
+    QByteArray Name;
+    QByteArray Value;
+};
+std::vector<TNamedValue> WindowWrite(int row, std::uint32_t reg, std::uint16_t value, const TUpsPara &present,
+                                     const QString &modelName);
 
 // The values an Enum variable takes, as the window lists them for this unit.
 QByteArrayList EnumValues(const TParaVariable &variable, const TUpsPara &present, const QString &modelName);

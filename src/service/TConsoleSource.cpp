@@ -81,6 +81,23 @@ int TConsoleSource::BusOfPosition(int position) const
     return -1;
 }
 
+std::optional<TConsoleSource::TUnitPlace> TConsoleSource::UnitAt(int slot) const
+{
+    for (std::size_t bus = 0; bus < FBuses.size(); ++bus)
+        for (const auto &[addr, place] : FBuses[bus].Slots)
+            if (place == slot)
+                return TUnitPlace{static_cast<int>(bus), addr};
+    return std::nullopt;
+}
+
+TOrvandClient &TConsoleSource::Client(int bus)
+{
+    TBus &entry = FBuses.at(static_cast<std::size_t>(bus));
+    if (entry.Requests == nullptr)
+        entry.Requests = entry.Link->NewClient();
+    return *entry.Requests;
+}
+
 bool TConsoleSource::AnyLive() const
 {
     for (const TBus &bus : FBuses)

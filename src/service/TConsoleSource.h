@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TUpsInfo.h"
+#include "service/TOrvandClient.h"
 #include "service/TOrvandConnection.h"
 
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TMonitorState;
@@ -57,6 +59,15 @@ public:
     std::vector<TBusView> Buses() const;
     // The bus of a unit at a 1-based list position; -1 when none.
     int BusOfPosition(int position) const;
+    // The bus and the bus address of the unit at a place of the status
+    // table; nothing for an empty place.
+    struct TUnitPlace {
+        int Bus = -1;
+        int Address = 0;
+    };
+    std::optional<TUnitPlace> UnitAt(int slot) const;
+    // The client for requests to the orvand of a bus, made on first use.
+    TOrvandClient &Client(int bus);
     // Whether any bus is live: the windows' "port open".
     bool AnyLive() const;
     // One line for the status bar: the buses live, and each one that is not
@@ -84,6 +95,7 @@ private:
         std::vector<std::pair<int, QString>> Units;
         std::map<int, TUpsInfo> Records;
         std::map<int, int> Slots; // bus address -> place in the console's table
+        std::unique_ptr<TOrvandClient> Requests;
     };
 
     void OnSnapshot(int bus, const QJsonObject &info, const QJsonArray &units);

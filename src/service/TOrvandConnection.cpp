@@ -1,6 +1,7 @@
 #include "service/TOrvandConnection.h"
 
-#include <QHostAddress>
+#include "service/TOrvandClient.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkReply>
@@ -11,14 +12,6 @@
 namespace {
 
 constexpr int kWatchIntervalMs = 500;
-
-bool IsLocalHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 } // namespace
 
@@ -98,10 +91,19 @@ QString TOrvandConnection::HostText() const
 
 QString TOrvandConnection::CredentialsRefused() const
 {
-    if (FUrl.userName().isEmpty() || FUrl.scheme() == QLatin1String("https") || IsLocalHost(FUrl.host()))
+    if (FUrl.userName().isEmpty() || TOrvandClient::MaySendPassword(FUrl))
         return {};
     return QStringLiteral("%1: a user name and password are sent only over https (or to this computer)")
         .arg(HostText());
+}
+
+std::unique_ptr<TOrvandClient> TOrvandConnection::NewClient(QObject *parent) const
+{
+    auto client = std::make_unique<TOrvandClient>(FUrl.adjusted(QUrl::RemoveUserInfo), parent);
+    if (!FUrl.userName().isEmpty() && CredentialsRefused().isEmpty())
+        client->SetHttpUser(FUrl.userName(), FUrl.password());
+    client->SetCaCertificates(FExtraCa);
+    return client;
 }
 
 QNetworkRequest TOrvandConnection::Request(const QString &path, const QUrlQuery &query) const

@@ -33,6 +33,8 @@
 #include "gui/model/TFrmSiteOverview.h"
 #include "gui/log/TFrmTrend.h"
 #include "gui/widgets/TrendPlot.h"
+#include "control/TControlRoute.h"
+#include "gui/control/TFrmConsoleLogin.h"
 #include "gui/control/TFrmDataSet.h"
 #include "gui/control/TFrmTest.h"
 #include "gui/control/TFrmUserSet.h"
@@ -142,30 +144,38 @@ void SaveControlWindows(TMonitorState &state, const QString &out, const QString 
     state.Selection.FSelDevAddr = 1;
     state.ModelName = QStringLiteral("QMX960LD");
     auto portOpen = [] { return true; };
+    TQueueControlRoute route(state);
 
     TfrmPSW prompt(state.ModelName, state.Settings.Language);
     prompt.show();
     Run(100);
     Save(prompt, out + QStringLiteral("/control-password-%1.png").arg(suffix));
 
-    TFrmTest test(state);
+    TFrmTest test(state, route);
     test.show();
     Run(100);
     Save(test, out + QStringLiteral("/control-battery-test-%1.png").arg(suffix));
 
-    TfrmTrunOn turnOn(state);
+    TFrmConsoleLogin login(QStringLiteral("orvand.site.example:9613"), QStringLiteral("operator"),
+                           state.Settings.Language);
+    login.show();
+    Run(100);
+    Save(login, out + QStringLiteral("/console-login-%1.png").arg(suffix));
+    login.hide();
+
+    TfrmTrunOn turnOn(state, route);
     turnOn.show();
     Run(100);
     Save(turnOn, out + QStringLiteral("/control-turn-on-%1.png").arg(suffix));
     turnOn.hide();
 
-    TFrmUserSet userSet(state, portOpen);
+    TFrmUserSet userSet(state, route, portOpen);
     userSet.show();
     userSet.Timer1Timer();
     Run(100);
     Save(userSet, out + QStringLiteral("/control-user-set-%1.png").arg(suffix));
 
-    TFrmDataSet dataSet(state, portOpen);
+    TFrmDataSet dataSet(state, route, portOpen);
     dataSet.show();
     const struct { int row; const char *name; } rows[] = {{4, "list"}, {11, "number"}, {15, "switches"}};
     for (const auto &r : rows) {

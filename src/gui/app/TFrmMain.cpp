@@ -5,6 +5,8 @@
 #include "app/TMonitorState.h"
 #include "gui/app/TFrmAbout.h"
 #include "gui/app/TFrmSoftwarePara.h"
+#include "gui/control/TConsoleControlRoute.h"
+#include "gui/control/TFrmConsoleLogin.h"
 #include "gui/control/TFrmTest.h"
 #include "gui/control/TFrmUserSet.h"
 #include "gui/control/TfrmPSW.h"
@@ -75,7 +77,8 @@ QLineEdit *DebugField(const QString &name, QWidget *parent)
 } // namespace
 
 TFrmMain::TFrmMain(TMonitorState &state, const TAppPaths &paths, const QString &versionText, QWidget *parent)
-    : QMainWindow(parent), FState(state), FCore(state, paths), FVersionText(versionText)
+    : QMainWindow(parent), FState(state), FCore(state, paths),
+      FControlRoute(std::make_unique<TQueueControlRoute>(state)), FVersionText(versionText)
 {
     setObjectName(QStringLiteral("TFrmMain"));
     AskYesNo = [this](const QString &text) {
@@ -127,7 +130,7 @@ TFrmMain::TFrmMain(TMonitorState &state, const TAppPaths &paths, const QString &
     FView->SetSinglePhaseLayout(FState.Settings.Language);
     FProgress = new TfrmProgress(FState.Settings.Language, this);
     FProgress->hide();
-    FUserSet = new TFrmUserSet(FState, [this] { return PortOpened(); }, this);
+    FUserSet = new TFrmUserSet(FState, FControlRoute, [this] { return PortOpened(); }, this);
     FUserSet->RunModal = [this](QDialog &window) { RunModal(window); };
 
     setMinimumSize(960, 660);
@@ -459,9 +462,9 @@ void TFrmMain::StatusPass()
 
 void TFrmMain::UpdateCommandStates()
 {
-    // A console sends nothing on a bus: its commands would wait for an
-    // engine that is not there.
-    const bool control = FConsole == nullptr && ControlCommandsVisible(FState.Settings.PortInfo.Protocol);
+    // A console's commands go to the orvand of the shown unit's bus, whose
+    // protocol FollowConsoleProtocol has made the window's.
+    const bool control = ControlCommandsVisible(FState.Settings.PortInfo.Protocol);
     FUserSetAction->setVisible(control);
     FControlMenu->menuAction()->setVisible(control);
     FBatteryTestAction->setVisible(control);
@@ -595,6 +598,16 @@ void TFrmMain::StartConsole(const QList<QUrl> &urls)
     FState.DeviceList = TDeviceList();
     FState.UpsInfo.Reset();
     ConsoleListChanged();
+    FControlRoute.Use(std::make_unique<TConsoleControlRoute>(
+        FState, *FConsole,
+        [this](const QString &host, const QString &user) -> std::optional<TConsoleControlRoute::TLoginEntry> {
+            TFrmConsoleLogin login(host, user, FState.Settings.Language, this);
+            RunModal(login);
+            if (login.result() != QDialog::Accepted)
+                return std::nullopt;
+            return TConsoleControlRoute::TLoginEntry{login.User(), login.Password()};
+        },
+        [this](const QString &text) { ShowMessage(text); }));
     FConsole->Start();
     StatusPass();
 }
@@ -756,17 +769,17 @@ bool TFrmMain::PasswordAccepted()
 
 void TFrmMain::BatteryTestClick()
 {
-    if (!PasswordAccepted())
+    if (!PasswordAccepted() || !FControlRoute.Ready(GetSelDevAddr()))
         return;
-    TFrmTest window(FState, this);
+    TFrmTest window(FState, FControlRoute, this);
     RunModal(window);
 }
 
 void TFrmMain::TurnOnClick()
 {
-    if (!PasswordAccepted())
+    if (!PasswordAccepted() || !FControlRoute.Ready(GetSelDevAddr()))
         return;
-    TfrmTrunOn window(FState, this);
+    TfrmTrunOn window(FState, FControlRoute, this);
     RunModal(window);
 }
 

@@ -6,6 +6,7 @@
 #include "app/TMainTicker.h"
 #include "app/TMonitorCore.h"
 #include "app/TWindowLayout.h"
+#include "control/TControlRoute.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -142,6 +143,9 @@ public:
     // What is kept of the window in the settings file at exit.
     TWindowLayout Layout() const;
     TFrmUserSet *UserSet() const { return FUserSet; }
+    // Where the control windows' commands go: the command queue, or in
+    // console mode the unit's orvand.
+    TControlRoute &ControlRoute() { return FControlRoute; }
     QTimer &Timer1() { return FTimer1; }
     const TShellTexts &Texts() const { return FTexts; }
 
@@ -173,6 +177,8 @@ private:
     TMonitorCore FCore;
     // Console mode only; goes before the core, whose state it fills.
     std::unique_ptr<TConsoleSource> FConsole;
+    // After the console: a console's route asks it for the unit's bus.
+    TControlRouteSwitch FControlRoute;
     quint8 FOwnProtocol = 0; // this computer's, kept while a bus's shows
     TShellTexts FTexts;
     TMainTicker FTicker;

@@ -1,6 +1,7 @@
 #include "gui/control/TFrmDataSet.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 #include "gui/widgets/DigitKeyFilter.h"
 #include "model/TextLanguage.h"
 
@@ -41,8 +42,9 @@ QGroupBox *EnableDisableGroup(const char *name, QButtonGroup *&choice, QWidget *
 
 } // namespace
 
-TFrmDataSet::TFrmDataSet(TMonitorState &state, std::function<bool()> portOpened, QWidget *parent)
-    : QDialog(parent), FState(state), FPortOpened(std::move(portOpened)), FListTitle(new QLabel(this)),
+TFrmDataSet::TFrmDataSet(TMonitorState &state, TControlRoute &route, std::function<bool()> portOpened,
+                         QWidget *parent)
+    : QDialog(parent), FState(state), FRoute(route), FPortOpened(std::move(portOpened)), FListTitle(new QLabel(this)),
       FList(new QListWidget(this)), FSetting(new QGroupBox(this)), FValueLabel(new QLabel(FSetting)),
       FCombo(new QComboBox(FSetting)), FEdit(new QLineEdit(FSetting)), FSetTo(new QPushButton(FSetting)),
       FBuzzer(EnableDisableGroup("RadioGroup4", FBuzzerChoice, FSetting)),
@@ -205,8 +207,7 @@ int TFrmDataSet::ValidateValue()
 
 void TFrmDataSet::QueueWrite()
 {
-    ParaSetRules::QueueWrite(FState.CmdQueue, FState.Settings.PortInfo.Protocol, FState.Selection.GetSelDevAddr(),
-                             FState.ModelName, FReg, FValue);
+    FRoute.WriteParameter(FState.Selection.GetSelDevAddr(), FRow, FReg, FValue);
 }
 
 void TFrmDataSet::btnSetToClick()

@@ -14,16 +14,19 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TControlRoute;
 struct TMonitorState;
 
 // Writes one parameter of the selected UPS at a time: the user picks a
 // parameter, the window offers its allowed values starting from the unit's
-// present one, checks the choice and queues a write of its register.
+// present one, checks the choice and hands the write of its register to the
+// route.
 class TFrmDataSet : public QDialog
 {
     Q_OBJECT
 public:
-    TFrmDataSet(TMonitorState &state, std::function<bool()> portOpened, QWidget *parent = nullptr);
+    TFrmDataSet(TMonitorState &state, TControlRoute &route, std::function<bool()> portOpened,
+                QWidget *parent = nullptr);
 
     // Plain message boxes; replaceable so tests need none.
     std::function<void(const QString &text)> ShowMessage;
@@ -46,6 +49,7 @@ protected:
 
 private:
     TMonitorState &FState;
+    TControlRoute &FRoute;
     std::function<bool()> FPortOpened;
     int FRow = -1;
     std::uint32_t FReg = 0;

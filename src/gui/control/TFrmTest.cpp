@@ -2,6 +2,7 @@
 
 #include "app/TMonitorState.h"
 #include "control/ControlCommands.h"
+#include "control/TControlRoute.h"
 #include "gui/widgets/DigitKeyFilter.h"
 #include "model/TextLanguage.h"
 
@@ -14,8 +15,8 @@
 
 #include <algorithm>
 
-TFrmTest::TFrmTest(TMonitorState &state, QWidget *parent)
-    : QDialog(parent), FState(state), FLabel(new QLabel(this)), FTime(new QLineEdit(QStringLiteral("60"), this)),
+TFrmTest::TFrmTest(TMonitorState &state, TControlRoute &route, QWidget *parent)
+    : QDialog(parent), FState(state), FRoute(route), FLabel(new QLabel(this)), FTime(new QLineEdit(QStringLiteral("60"), this)),
       FStart(new QPushButton(this)), FCancel(new QPushButton(this))
 {
     setObjectName(QStringLiteral("FrmTest"));
@@ -81,6 +82,5 @@ void TFrmTest::Button2Click()
 
 void TFrmTest::QueueTest(qint64 seconds)
 {
-    ControlCommands::QueueTest(FState.CmdQueue, FState.Settings.PortInfo.Protocol,
-                               FState.Selection.GetSelDevAddr(), seconds);
+    FRoute.BatteryTest(FState.Selection.GetSelDevAddr(), seconds);
 }

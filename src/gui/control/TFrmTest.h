@@ -7,16 +7,17 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TControlRoute;
 struct TMonitorState;
 
 // Starts a battery self-test of the selected UPS for a number of seconds,
-// or cancels a running one. Queues the command and stays open; the reply is
-// not awaited.
+// or cancels a running one. Hands the command to the route and stays open;
+// the unit's reply is not awaited.
 class TFrmTest : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmTest(TMonitorState &state, QWidget *parent = nullptr);
+    TFrmTest(TMonitorState &state, TControlRoute &route, QWidget *parent = nullptr);
 
     std::function<void(const QString &text)> ShowMessage;
 
@@ -30,6 +31,7 @@ protected:
 
 private:
     TMonitorState &FState;
+    TControlRoute &FRoute;
     QLabel *FLabel;
     QLineEdit *FTime;
     QPushButton *FStart;

@@ -1,6 +1,7 @@
 #include "gui/control/TFrmUserSet.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 #include "control/UserSetTexts.h"
 #include "gui/control/TFrmDataSet.h"
 #include "gui/control/TfrmPSW.h"
@@ -20,8 +21,10 @@ namespace {
 
 } // namespace
 
-TFrmUserSet::TFrmUserSet(TMonitorState &state, std::function<bool()> portOpened, QWidget *parent)
-    : QWidget(parent, Qt::Window), FState(state), FPortOpened(std::move(portOpened)), FSet(new QPushButton(this))
+TFrmUserSet::TFrmUserSet(TMonitorState &state, TControlRoute &route, std::function<bool()> portOpened,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window), FState(state), FRoute(route), FPortOpened(std::move(portOpened)),
+      FSet(new QPushButton(this))
 {
     setObjectName(QStringLiteral("FrmUserSet"));
     FSet->setObjectName(QStringLiteral("btnSet"));
@@ -156,9 +159,9 @@ void TFrmUserSet::btnSetClick()
 {
     TfrmPSW prompt(FState.ModelName, FState.Settings.Language, this);
     RunModal(prompt);
-    if (prompt.result() != QDialog::Accepted)
+    if (prompt.result() != QDialog::Accepted || !FRoute.Ready(FState.Selection.GetSelDevAddr()))
         return;
-    TFrmDataSet window(FState, FPortOpened, this);
+    TFrmDataSet window(FState, FRoute, FPortOpened, this);
     RunModal(window);
 }
 

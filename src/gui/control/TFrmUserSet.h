@@ -11,6 +11,7 @@ class QDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TControlRoute;
 struct TMonitorState;
 
 // Shows the parameter block of the device selected in the main window,
@@ -23,7 +24,8 @@ public:
     static constexpr int kTimerInterval = 1000; // ms
 
     // portOpened tells whether the polling engine's port is open.
-    TFrmUserSet(TMonitorState &state, std::function<bool()> portOpened, QWidget *parent = nullptr);
+    TFrmUserSet(TMonitorState &state, TControlRoute &route, std::function<bool()> portOpened,
+                QWidget *parent = nullptr);
 
     // Shows a window made for one use, modally; replaceable for tests.
     std::function<void(QDialog &window)> RunModal;
@@ -33,7 +35,8 @@ public:
     void ShowValues();
     // One tick of the refresh timer.
     void Timer1Timer();
-    // The Set button: password prompt, then the model parameter window.
+    // The Set button: password prompt, what the route needs, then the model
+    // parameter window.
     void btnSetClick();
 
     QTimer &Timer1() { return FTimer1; }
@@ -49,6 +52,7 @@ private:
     QLineEdit *AddValue(class QGridLayout *grid, int row, int column, const char *label, const char *box);
 
     TMonitorState &FState;
+    TControlRoute &FRoute;
     std::function<bool()> FPortOpened;
     QTimer FTimer1;
     QPushButton *FSet;

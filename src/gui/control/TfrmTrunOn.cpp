@@ -1,7 +1,7 @@
 #include "gui/control/TfrmTrunOn.h"
 
 #include "app/TMonitorState.h"
-#include "control/ControlCommands.h"
+#include "control/TControlRoute.h"
 #include "model/TextLanguage.h"
 
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TfrmTrunOn::TfrmTrunOn(TMonitorState &state, QWidget *parent)
-    : QDialog(parent), FState(state), FTitle(new QLabel(this)), FChoice(new QGroupBox(this)),
+TfrmTrunOn::TfrmTrunOn(TMonitorState &state, TControlRoute &route, QWidget *parent)
+    : QDialog(parent), FState(state), FRoute(route), FTitle(new QLabel(this)), FChoice(new QGroupBox(this)),
       FChoices(new QButtonGroup(this)), FOn(new QRadioButton(FChoice)), FOff(new QRadioButton(FChoice)),
       FSure(new QPushButton(this))
 {
@@ -78,8 +78,7 @@ void TfrmTrunOn::btnSureClick()
     const int choice = FChoices->checkedId();
     if (choice < 0)
         return;
-    const std::uint32_t reg = choice == 0 ? ControlCommands::kRegTurnOn : ControlCommands::kRegTurnOff;
-    ControlCommands::Queue(FState.CmdQueue, FState.Selection.GetSelDevAddr(), reg, 1);
+    FRoute.SwitchOutput(FState.Selection.GetSelDevAddr(), choice == 0);
 }
 
 bool TfrmTrunOn::event(QEvent *event)

@@ -7,6 +7,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class TControlRoute;
 struct TMonitorState;
 
 // Turns the selected UPS on or off. Nothing is chosen when it opens, so OK
@@ -15,7 +16,7 @@ class TfrmTrunOn : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmTrunOn(TMonitorState &state, QWidget *parent = nullptr);
+    TfrmTrunOn(TMonitorState &state, TControlRoute &route, QWidget *parent = nullptr);
 
     void ApplyLanguage();
     void btnSureClick();
@@ -25,6 +26,7 @@ protected:
 
 private:
     TMonitorState &FState;
+    TControlRoute &FRoute;
     QLabel *FTitle;
     QGroupBox *FChoice;
     QButtonGroup *FChoices;

@@ -140,7 +140,7 @@ TEST_F(ControlWindows, CommandsReachTheSimulatedUnit)
     };
     ASSERT_TRUE(RunUntil([&] { return !boostTime().isEmpty(); }));
     ASSERT_NE(boostTime(), "45");
-    TFrmDataSet dataSet(State, [this] { return Window->PortOpened(); });
+    TFrmDataSet dataSet(State, Window->ControlRoute(), [this] { return Window->PortOpened(); });
     dataSet.ShowMessage = [this](const QString &text) { Messages << text; };
     dataSet.ListBox1Click(14);
     dataSet.findChild<QLineEdit *>("Edit1")->setText("45");

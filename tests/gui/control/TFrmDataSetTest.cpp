@@ -1,6 +1,7 @@
 #include "gui/control/TFrmDataSet.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +17,7 @@ namespace {
 
 struct DataSetWindow : ::testing::Test {
     TMonitorState State;
+    TQueueControlRoute Route{State};
     bool PortOpen = true;
     QStringList Messages;
     std::unique_ptr<TFrmDataSet> Window;
@@ -35,7 +37,7 @@ struct DataSetWindow : ::testing::Test {
     }
     TFrmDataSet &Open()
     {
-        Window = std::make_unique<TFrmDataSet>(State, [this] { return PortOpen; });
+        Window = std::make_unique<TFrmDataSet>(State, Route, [this] { return PortOpen; });
         Window->ShowMessage = [this](const QString &text) { Messages << text; };
         Window->show();
         return *Window;

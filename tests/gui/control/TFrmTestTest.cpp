@@ -1,6 +1,7 @@
 #include "gui/control/TFrmTest.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -15,6 +16,7 @@ namespace {
 
 struct BatteryTestWindow : ::testing::Test {
     TMonitorState State;
+    TQueueControlRoute Route{State};
     QStringList Messages;
     std::unique_ptr<TFrmTest> Window;
 
@@ -25,7 +27,7 @@ struct BatteryTestWindow : ::testing::Test {
     }
     TFrmTest &Open()
     {
-        Window = std::make_unique<TFrmTest>(State);
+        Window = std::make_unique<TFrmTest>(State, Route);
         Window->ShowMessage = [this](const QString &text) { Messages << text; };
         return *Window;
     }

@@ -1,6 +1,7 @@
 #include "gui/control/TFrmUserSet.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 #include "gui/control/TFrmDataSet.h"
 #include "gui/control/TfrmPSW.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 struct UserSetWindow : ::testing::Test {
     TMonitorState State;
+    TQueueControlRoute Route{State};
     bool PortOpen = true;
     std::unique_ptr<TFrmUserSet> Window;
 
@@ -26,7 +28,7 @@ struct UserSetWindow : ::testing::Test {
         State.UpsInfo[2].Para.BoostVolt = 235;
         State.UpsInfo[5].LinkState = kLinkOnline;
         State.UpsInfo[5].Para.VoltLevel = 120;
-        Window = std::make_unique<TFrmUserSet>(State, [this] { return PortOpen; });
+        Window = std::make_unique<TFrmUserSet>(State, Route, [this] { return PortOpen; });
     }
     QString Box(const char *name) { return Window->findChild<QLineEdit *>(name)->text(); }
     QWidget *Control(const char *name) { return Window->findChild<QWidget *>(name); }

@@ -1,6 +1,7 @@
 #include "gui/control/TfrmTrunOn.h"
 
 #include "app/TMonitorState.h"
+#include "control/TControlRoute.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,12 +14,13 @@ namespace {
 
 struct RemoteControlWindow : ::testing::Test {
     TMonitorState State;
+    TQueueControlRoute Route{State};
     std::unique_ptr<TfrmTrunOn> Window;
 
     TfrmTrunOn &Open()
     {
         State.Selection.FSelDevAddr = 3;
-        Window = std::make_unique<TfrmTrunOn>(State);
+        Window = std::make_unique<TfrmTrunOn>(State, Route);
         return *Window;
     }
     QRadioButton *Item(int i) { return Window->findChild<QRadioButton *>(QStringLiteral("rg1Item%1").arg(i)); }
