@@ -13,7 +13,9 @@
 //   - the bus: polled frames per second from orvand's counters;
 //   - from a unit's mains failing in the simulator to the console showing its
 //     new state: one failure every 5 s, median and worst (the bus's round
-//     bounds it: orvand must first read the unit).
+//     bounds it: orvand must first read the unit);
+//   - orvand killed: how long until every unit is grey in the console, and
+//     once it is started again, until every unit is live again.
 #include "app/TAppPaths.h"
 #include "app/TMonitorState.h"
 #include "gui/app/TFrmMain.h"
@@ -251,6 +253,43 @@ int main(int argc, char **argv)
         std::printf("orvand's state event to the console showing the state: median %lld ms, worst %lld ms (%zu)\n",
                     static_cast<long long>(afterEvent[afterEvent.size() / 2]),
                     static_cast<long long>(afterEvent.back()), afterEvent.size());
+    // orvand killed: every unit must turn grey at once, and come back by
+    // itself when orvand runs again.
+    auto grey = [&] {
+        int count = 0;
+        for (int position = 1; position <= state.DeviceList.Count(); ++position)
+            count += state.UpsInfo[state.DeviceList.At(position)->Addr].LinkState != kLinkOnline;
+        return count;
+    };
+    const auto timeUntil = [](const std::function<bool()> &done, int timeoutMs) -> qint64 {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        check.start(2);
+        loop.exec();
+        return done() ? clock.elapsed() : -1;
+    };
+    orvand.kill();
+    const qint64 greyMs = timeUntil([&] { return grey() == units; }, 30000);
+    orvand.waitForFinished(5000);
+    orvand.start(parser.value(orvandOption), {"--dir", serviceDir.path()});
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
+    const qint64 streamMs = timeUntil(
+        [&] { return console.Connection(0).Phase() == TOrvandConnection::TPhase::Live; }, 120000);
+    const qint64 backMs = timeUntil([&] { return online() == units; }, 120000);
+    std::printf("orvand killed to all %d units grey in the console: %lld ms\n", units, static_cast<long long>(greyMs));
+    std::printf("orvand restarted to the console's stream live again: %lld ms; to all units live again (orvand has "
+                "read each unit): %lld ms (-1: not within the limit)\n",
+                static_cast<long long>(streamMs),
+                backMs < 0 ? -1LL : static_cast<long long>(sinceRestart.elapsed()));
+
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
         std::printf("machine load: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
