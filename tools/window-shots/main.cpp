@@ -512,6 +512,13 @@ int SaveConsole(const QStringList &args)
     window.ShowPage(TWindowLayout::kOverviewPage);
     Run(600);
     Save(window, out + QStringLiteral("/console-overview.png"));
+    // The parameter block of the shown unit, as its orvand read it.
+    window.ShowUnit(1);
+    window.UserSetClick();
+    Run(1500);
+    if (window.UserSet()->isVisible())
+        Save(*window.UserSet(), out + QStringLiteral("/console-user-set.png"));
+    window.UserSet()->hide();
     // The last bus stopped: the window shows it as while its orvand cannot
     // be reached.
     window.Console()->Connection(window.Console()->BusCount() - 1).Stop();
