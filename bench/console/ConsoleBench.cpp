@@ -64,8 +64,8 @@ double ProcessCpuSeconds(qint64 pid)
 }
 
 // Runs the event loop (without spinning) until done() holds, checked every
-// 100 ms, or timeoutMs has passed.
-void Run(const std::function<bool()> &done, int timeoutMs)
+// checkMs, or timeoutMs has passed.
+void Run(const std::function<bool()> &done, int timeoutMs, int checkMs = 100)
 {
     QEventLoop loop;
     QTimer check;
@@ -74,9 +74,18 @@ void Run(const std::function<bool()> &done, int timeoutMs)
             loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(100);
+    check.start(checkMs);
     if (!done())
         loop.exec();
+}
+
+// How long until done() holds, checked every 2 ms; -1 when not within timeoutMs.
+qint64 TimeUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Run(done, timeoutMs, 2);
+    return done() ? clock.elapsed() : -1;
 }
 
 quint16 FreePort()
@@ -261,29 +270,15 @@ int main(int argc, char **argv)
             count += state.UpsInfo[state.DeviceList.At(position)->Addr].LinkState != kLinkOnline;
         return count;
     };
-    const auto timeUntil = [](const std::function<bool()> &done, int timeoutMs) -> qint64 {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        check.start(2);
-        loop.exec();
-        return done() ? clock.elapsed() : -1;
-    };
     orvand.kill();
-    const qint64 greyMs = timeUntil([&] { return grey() == units; }, 30000);
+    const qint64 greyMs = TimeUntil([&] { return grey() == units; }, 30000);
     orvand.waitForFinished(5000);
     orvand.start(parser.value(orvandOption), {"--dir", serviceDir.path()});
     QElapsedTimer sinceRestart;
     sinceRestart.start();
-    const qint64 streamMs = timeUntil(
+    const qint64 streamMs = TimeUntil(
         [&] { return console.Connection(0).Phase() == TOrvandConnection::TPhase::Live; }, 120000);
-    const qint64 backMs = timeUntil([&] { return online() == units; }, 120000);
+    const qint64 backMs = TimeUntil([&] { return online() == units; }, 120000);
     std::printf("orvand killed to all %d units grey in the console: %lld ms\n", units, static_cast<long long>(greyMs));
     std::printf("orvand restarted to the console's stream live again: %lld ms; to all units live again (orvand has "
                 "read each unit): %lld ms (-1: not within the limit)\n",

@@ -280,8 +280,9 @@ TEST(ConsoleClients, TheTraceShowsTheFramesOrvandSendsAndReceives)
         ASSERT_GE(bytes.size(), 5) << bytes.toHex(' ').toStdString();
         EXPECT_EQ(quint8(bytes[0]), 1) << bytes.toHex(' ').toStdString();
         EXPECT_TRUE((quint8(bytes[1]) & 0x7f) == 3 || (quint8(bytes[1]) & 0x7f) == 4) << bytes.toHex(' ').toStdString();
-        if (tx)
+        if (tx) {
             EXPECT_EQ(bytes.size(), 8) << "a read request";
+        }
     }
 
     console.SetFrames(false);
