@@ -4,7 +4,9 @@
 #include "log/CommitSaveFile.h"
 #include "model/TextLanguage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -177,6 +179,8 @@ void LoadSettings(TSettings &settings, const QString &path)
     // seconds would flood the month files.
     settings.RecInterval = (recInterval != 0 && recInterval < 50) ? 50 : recInterval;
     settings.ConsoleConnect = ReadText(ini, kConsole, "Connect", QString()).trimmed();
+    const QString caFile = ReadText(ini, kConsole, "CaFile", QString()).trimmed();
+    settings.ConsoleCaFile = caFile.isEmpty() ? QString() : QFileInfo(path).absoluteDir().absoluteFilePath(caFile);
 }
 
 void LoadPortSettings(TSettings &settings, const QString &path)

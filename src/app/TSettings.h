@@ -19,6 +19,10 @@ struct TSettings
     // instead of polling its own port, as http(s) URLs separated by commas;
     // empty for this computer's port.
     QString ConsoleConnect;
+    // [Console] CaFile: PEM certificates a console trusts for https besides
+    // the system's (a site's own CA); a relative path is taken from the
+    // settings file's folder. Read only: no window edits it.
+    QString ConsoleCaFile;
 
     bool IsChinese() const;
 

@@ -81,6 +81,14 @@ int TConsoleSource::BusOfPosition(int position) const
     return -1;
 }
 
+bool TConsoleSource::TrustCaFile(const QString &pemFile)
+{
+    bool found = true;
+    for (TBus &bus : FBuses)
+        found = bus.Link->AddCaCertificates(pemFile) && found;
+    return found;
+}
+
 std::optional<TConsoleSource::TUnitPlace> TConsoleSource::UnitAt(int slot) const
 {
     for (std::size_t bus = 0; bus < FBuses.size(); ++bus)

@@ -49,6 +49,10 @@ public:
     TConsoleSource(TMonitorState &state, const QList<QUrl> &urls, QObject *parent = nullptr);
     ~TConsoleSource() override;
 
+    // Certificates (PEM) every bus trusts for https besides the system's;
+    // false when the file holds none.
+    bool TrustCaFile(const QString &pemFile);
+
     void Start();
     void Stop();
     // Every bus's stream brings its frames too, or no longer.

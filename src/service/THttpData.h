@@ -36,5 +36,5 @@ struct THttpData {
     // Null while the Modbus TCP gateway is not enabled.
     const TModbusGatewayCounters *ModbusGateway = nullptr;
     // Set by the HTTP server itself; empty leaves the figures at 0.
-    std::function<THttpLiveFigures()> LiveFigures;
+    std::function<THttpLiveFigures()> LiveFigures = {};
 };

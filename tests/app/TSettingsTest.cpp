@@ -333,3 +333,22 @@ TEST_F(SettingsFile, UnwritableFileRaisesTheWriteError)
 }
 
 } // namespace
+
+TEST_F(SettingsFile, TheConsolesCaFileIsFoundBesideTheSettingsAndKeptOnSave)
+{
+    const struct {
+        QByteArray Line;
+        QString Expected;
+    } cases[] = {
+        {"", QString()},
+        {"CaFile=site-ca.pem", dir.filePath(QStringLiteral("site-ca.pem"))},
+        {"CaFile = /etc/orvan/ca.pem ", QStringLiteral("/etc/orvan/ca.pem")},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text = "[Console]\nConnect=https://hall-a:9613\n" + c.Line + "\n";
+        const TSettings loaded = Load(text);
+        EXPECT_EQ(loaded.ConsoleCaFile, c.Expected) << c.Line.constData();
+        SaveSettings(loaded, path);
+        EXPECT_TRUE(ReadFileBytes(path).contains(c.Line)) << c.Line.constData();
+    }
+}

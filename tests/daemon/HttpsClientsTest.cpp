@@ -341,8 +341,9 @@ TEST_F(HttpsClients, AConsoleFollowsTheLiveStreamOnlyWithAUserOverTrustedTls)
     for (const auto &c : cases) {
         TMonitorState state;
         TConsoleSource console(state, {QUrl(c.Url)});
-        if (c.TrustCa)
-            ASSERT_TRUE(console.Connection(0).AddCaCertificates(Certificates.CaFile()));
+        if (c.TrustCa) {
+            ASSERT_TRUE(console.TrustCaFile(Certificates.CaFile()));
+        }
         console.Start();
         if (*c.Said == 0) {
             ASSERT_TRUE(WaitUntil([&] { return console.AnyLive() && state.DeviceList.Count() == 1; }, 20000))

@@ -598,6 +598,9 @@ void TFrmMain::StartConsole(const QList<QUrl> &urls)
     FState.DeviceList = TDeviceList();
     FState.UpsInfo.Reset();
     ConsoleListChanged();
+    const QString caFile = FState.Settings.ConsoleCaFile;
+    if (!caFile.isEmpty() && !FConsole->TrustCaFile(caFile))
+        ShowError(QStringLiteral("[Console] CaFile: %1 holds no PEM certificate").arg(caFile));
     FControlRoute.Use(std::make_unique<TConsoleControlRoute>(
         FState, *FConsole,
         [this](const QString &host, const QString &user) -> std::optional<TConsoleControlRoute::TLoginEntry> {
