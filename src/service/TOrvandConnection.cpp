@@ -1,5 +1,7 @@
 #include "service/TOrvandConnection.h"
 
+#include "service/TOrvandClient.h"
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -123,6 +125,15 @@ QNetworkRequest TOrvandConnection::Request(const QString &path, const QUrlQuery 
         request.setSslConfiguration(tls);
     }
     return request;
+}
+
+std::unique_ptr<TOrvandClient> TOrvandConnection::MakeClient(QObject *parent) const
+{
+    auto client = std::make_unique<TOrvandClient>(FUrl.adjusted(QUrl::RemoveUserInfo), parent);
+    if (!FUrl.userName().isEmpty() && CredentialsRefused().isEmpty())
+        client->SetHttpUser(FUrl.userName(), FUrl.password());
+    client->SetCaCertificates(FExtraCa);
+    return client;
 }
 
 void TOrvandConnection::SetFrames(bool frames)

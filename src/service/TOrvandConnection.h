@@ -14,7 +14,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 class QNetworkReply;
+class TOrvandClient;
 
 // The console's connection to one orvand, that is to one bus: the base URL
 // (http:// or https://), its credentials and TLS set-up live here and
@@ -76,6 +79,9 @@ public:
     // https or to the local host: CredentialsRefused() then says why not.
     QNetworkRequest Request(const QString &path, const QUrlQuery &query = {}) const;
     QString CredentialsRefused() const;
+    // A client for this orvand's other requests (the logs by range, commands)
+    // with the same credentials and TLS set-up as the stream.
+    std::unique_ptr<TOrvandClient> MakeClient(QObject *parent = nullptr) const;
     QNetworkAccessManager &Network() { return FNetwork; }
 
     // Whether the stream brings the frames orvand sends and receives (for a

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class LedIndicator;
@@ -27,6 +28,7 @@ class QTabWidget;
 class QToolButton;
 class TDataLog;
 class TEventLog;
+class TConsoleLogCache;
 class TConsoleSource;
 class TFrmCom;
 class TFrmConsoleTrace;
@@ -83,6 +85,11 @@ public:
     // these orvand services and opens no port. Runs once.
     void StartConsole(const QList<QUrl> &urls);
     TConsoleSource *Console() const { return FConsole.get(); }
+    // Where console mode keeps its copies of orvand's logs (a directory per
+    // orvand under it); empty for the runtime or cache directory.
+    QString ConsoleLogBase;
+    // The copy of the logs of a bus's orvand, made on first use.
+    TConsoleLogCache &ConsoleLogs(int bus);
     // What the window shares with the headless service.
     TMonitorCore &Core() { return FCore; }
 
@@ -166,6 +173,12 @@ private:
     void ConsoleListChanged();
     void ConsoleStatusChanged();
     void FollowConsoleProtocol();
+    // The bus whose logs the log windows show: the selected unit's.
+    int ConsoleLogBus() const;
+    // The bus address of the unit in a table slot of the console.
+    std::uint8_t ConsoleBusAddr(quint8 slot) const;
+    // The names of a bus's units by bus address, from the console's list.
+    std::function<QString(std::uint8_t)> ConsoleUnitNames(int bus) const;
 
     TMonitorState &FState;
     // The settings, log stores, device list and engine; made before any
@@ -174,6 +187,7 @@ private:
     // Console mode only; goes before the core, whose state it fills.
     std::unique_ptr<TConsoleSource> FConsole;
     quint8 FOwnProtocol = 0; // this computer's, kept while a bus's shows
+    std::map<int, std::unique_ptr<TConsoleLogCache>> FConsoleLogs;
     TShellTexts FTexts;
     TMainTicker FTicker;
     QTimer FTimer1;
