@@ -66,17 +66,20 @@ public:
     // nothing when it lacks a time or an address.
     static std::optional<TEventRec> EventFromJson(const QJsonObject &event);
 
-signals:
-    // A month of a data log fetch has come: `done` of `total`.
-    void monthFetched(int done, int total);
-
-private:
+    // The month files a period of the data log touches, each with the part
+    // of the period it holds, oldest first; none for an empty or open period.
     struct TMonthPart {
         QString Path;
         TDateTime From = 0;
         TDateTime To = 0;
     };
     static std::vector<TMonthPart> MonthParts(const QString &recordDir, TDateTime from, TDateTime to);
+
+signals:
+    // A month of a data log fetch has come: `done` of `total`.
+    void monthFetched(int done, int total);
+
+private:
     void FetchNextMonth(int address);
     // Ends the fetch under way with `error`, removing its files when it failed.
     void Finish(const QString &error);

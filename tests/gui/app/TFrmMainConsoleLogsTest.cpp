@@ -13,6 +13,7 @@
 #include "log/TEventLog.h"
 #include "log/TEventLogModel.h"
 #include "log/TRecFilter.h"
+#include "service/TConsoleSource.h"
 #include "support/DaemonProcess.h"
 #include "support/EventWait.h"
 #include "support/LoopbackPort.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -218,6 +220,18 @@ TEST_F(MainWindowConsoleLogs, TheLogWindowsShowTheSelectedUnitsOrvandAndNothingO
         // Seeded ones and orvand's own (its start, the links coming up).
         EXPECT_GE(orvands.RowNo(), 6);
         EXPECT_EQ(Rows(viewer.Model(), true), Rows(orvands, true));
+
+        // Once hall B's stream brings an event, the next check reads the log
+        // again; hall A's events are not this log's.
+        TEventLog written(HallB.RecordDir(), QStringLiteral("EventLog.dat"), HallB.Daemon.FilePath(QStringLiteral("Backup")));
+        ASSERT_TRUE(written.AppendEvent({Today(40), 1, kEventKindEvent, kEventCommLost, kFlagNone, {}}));
+        const int before = viewer.Model().RowNo();
+        emit Window->Console()->eventReceived(0, QJsonObject{});
+        viewer.tmr1Timer();
+        EXPECT_EQ(viewer.Model().RowNo(), before);
+        emit Window->Console()->eventReceived(1, QJsonObject{});
+        viewer.tmr1Timer();
+        EXPECT_EQ(viewer.Model().RowNo(), before + 1);
     });
 
     bool trendShown = false;
