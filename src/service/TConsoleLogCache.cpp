@@ -12,12 +12,18 @@
 #include <QJsonArray>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cmath>
 
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
+
+// A month of a full bus sampled every minute is 1.44 GB: a runtime
+// directory with less room than this (a tmpfs is often a tenth of the
+// memory) leaves the copy to the cache directory on disk.
+constexpr qint64 kRuntimeRoomNeeded = qint64{2} << 30;
 
 // orvand takes stamps to the second; the ends are widened to whole seconds
 // so nothing of the period is left out.
@@ -72,10 +78,11 @@ QString TConsoleLogCache::RecordDirFor(const QString &hostText, QString base)
     QString host = hostText;
     host.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     host.replace(QLatin1Char(':'), QLatin1Char('_'));
-    if (base.isEmpty())
+    if (base.isEmpty()) {
         base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty() || !QFileInfo(base).isDir() || QStorageInfo(base).bytesAvailable() < kRuntimeRoomNeeded)
+            base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    }
     const QStringList levels{QStringLiteral("orvan"), QStringLiteral("console"), host, QStringLiteral("Record")};
     MakePrivateDir(base, levels);
     return base + QLatin1Char('/') + levels.join(QLatin1Char('/')) + QLatin1Char('/');
@@ -119,7 +126,9 @@ void TConsoleLogCache::FetchDataLog(TDateTime from, TDateTime to, int address, T
     FNextMonth = 0;
     FWriting.clear();
     for (const TMonthPart &part : FMonths) {
-        // A summary of the file being replaced would describe other records.
+        // The old copy goes first, so a month is never held twice (in a
+        // tmpfs, twice in memory); its summary would describe other records.
+        QFile::remove(part.Path);
         QFile::remove(SummaryPathOf(part.Path));
         FWriting << part.Path << SummaryPathOf(part.Path);
     }

@@ -40,7 +40,8 @@ public:
     // Where a console keeps the logs of the orvand at hostText ("host:port"):
     // "<base>/orvan/console/<host>_<port>/Record/", each level readable by
     // this user only. The base is by default the runtime directory (a tmpfs
-    // of this user's) when there is one, else the user's cache directory.
+    // of this user's) when there is one with room for a month of a full bus,
+    // else the user's cache directory.
     static QString RecordDirFor(const QString &hostText, QString base = {});
 
     const QString &RecordDir() const { return FRecordDir; }
