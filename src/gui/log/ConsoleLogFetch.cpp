@@ -21,7 +21,9 @@ TLogFetchResult WaitForFetch(QWidget *window, TConsoleLogCache &cache, quint8 la
     if (cache.Busy())
         return {false, QString()};
     const bool zh = IsChineseLanguage(language);
-    QProgressDialog progress(what, LanguageText(zh, "取消", "Cancel"), 0, 0, window);
+    QProgressDialog progress(LanguageText(zh, "正在从 %1 的 orvand 读取%2……", "Reading the %2 from orvand at %1…")
+                                 .arg(cache.HostText(), what),
+                             LanguageText(zh, "取消", "Cancel"), 0, 0, window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kProgressAfterMs);
     progress.setAutoReset(false);
