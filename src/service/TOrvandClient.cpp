@@ -78,9 +78,15 @@ QNetworkRequest TOrvandClient::Request(const QUrl &url) const
     return request;
 }
 
+void TOrvandClient::Track(QObject *transfer)
+{
+    FTransfers.removeIf([](const QPointer<QObject> &ended) { return ended.isNull(); });
+    FTransfers.append(transfer);
+}
+
 void TOrvandClient::Deliver(QNetworkReply *reply, TDone done)
 {
-    FTransfers.append(reply);
+    Track(reply);
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
         done(Finish(reply, reply->isOpen() ? reply->readAll() : QByteArray()));
@@ -180,7 +186,7 @@ void TOrvandClient::ReadDataLog(const QString &from, const QString &to, int addr
                          {{QStringLiteral("from"), from},
                           {QStringLiteral("to"), to},
                           {QStringLiteral("address"), address > 0 ? QString::number(address) : QString()}});
-    FTransfers.append(new THttpFileDownload(url, FAuthorization, FCaCertificates, FTimeoutMs, *file,
+    Track(new THttpFileDownload(url, FAuthorization, FCaCertificates, FTimeoutMs, *file,
                       [file, done = std::move(done)](int status, const QByteArray &errorBody, const QString &failure,
                                                      qint64 bytes) {
         TOrvandReply out;

@@ -86,6 +86,8 @@ public:
 private:
     QUrl Url(const QString &path, const QList<std::pair<QString, QString>> &query = {}) const;
     QNetworkRequest Request(const QUrl &url) const;
+    // Keeps a request under way for CancelTransfers.
+    void Track(QObject *transfer);
     // Calls done with the outcome once the reply is in.
     void Deliver(QNetworkReply *reply, TDone done);
     void Post(const QString &path, QJsonObject body, const TOrvandLogin &login, TDone done);

@@ -9,7 +9,11 @@
 #include "support/FileBytes.h"
 #include "support/LoopbackPort.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,4 +112,26 @@ TEST(TConsoleLogCache, AFailedFetchRemovesTheCopyItWouldHaveReplaced)
     ASSERT_TRUE(WaitUntil([&] { return eventError.has_value(); }, 10000));
     EXPECT_FALSE(eventError->isEmpty());
     EXPECT_EQ(cache.EventLog().RecordCount(), 0);
+}
+
+// Cancel leaves nothing half written behind and no answer to come.
+TEST(TConsoleLogCache, ACancelledFetchEndsWithoutAnAnswerOrAFile)
+{
+    QTemporaryDir dir;
+    QTcpServer silent; // takes the request and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TConsoleLogCache cache(std::make_unique<TOrvandClient>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()))),
+                           dir.filePath(QStringLiteral("Record")));
+    const QString month = TRecFilter::MonthFilePath(cache.RecordDir(), 2026, 3);
+    WriteFileBytes(month, QByteArray(128 * 3, '\1'));
+
+    bool answered = false;
+    cache.FetchDataLog(At(2026, 3, 4), At(2026, 3, 5), 2, [&](const QString &) { answered = true; });
+    ASSERT_TRUE(cache.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return silent.hasPendingConnections(); }, 10000));
+    cache.Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cache.Busy());
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(QDir(cache.RecordDir()).entryList(QDir::Files), QStringList());
 }
