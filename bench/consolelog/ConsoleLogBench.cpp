@@ -7,13 +7,20 @@
 // GET /api/datalog?from=2026-01-01&to=2026-01-31 through TOrvandClient,
 // written into a month file of the console's own, and the data log viewer
 // opened on it (offscreen). Prints the time of each part and of the whole.
+// Then the viewer's whole open as a console's main window makes it: the
+// viewer on the console's copy of orvand's Record directory
+// (TConsoleLogCache under --console-dir), which fetches the month through
+// its hook before it reads it: fetch and load, from the window's show to
+// the rows listed.
 #include "SiteDataLog.h"
+#include "gui/log/ConsoleLogFetch.h"
 #include "app/TSettings.h"
 #include "gui/log/TFrmDataLog.h"
 #include "log/DateTime.h"
 #include "log/TDataLogModel.h"
 #include "log/TDataRec.h"
 #include "log/TRecFilter.h"
+#include "service/TConsoleLogCache.h"
 #include "service/TOrvandClient.h"
 
 #include <QApplication>
@@ -175,6 +182,37 @@ int main(int argc, char **argv)
         const double totalSeconds = Seconds(total);
         std::printf("%-4d %12.2f %8.0f %12.2f %12.2f %10d %14.2f %14.2f\n", run, requestSeconds,
                     bytes / 1e6 / requestSeconds, viewerSeconds, totalSeconds, window->Model().RowNo(),
+                    CpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
+                    CpuSeconds(orvand.processId()) - orvandCpu);
+        std::fflush(stdout);
+    }
+
+    // The console's whole open: the window's show fetches the month into the
+    // cache and lists it.
+    QFile::remove(TRecFilter::MonthFilePath(console.path(), 2026, 1));
+    TConsoleLogCache cache(std::make_unique<TOrvandClient>(QUrl(QStringLiteral("http://127.0.0.1:") + port)),
+                           TConsoleLogCache::RecordDirFor(QStringLiteral("127.0.0.1:") + port, console.path()));
+    const auto januaryAt = [] { return EncodeDateTime(QDate(2026, 1, 15), QTime(12, 0)); };
+    std::printf("\nthe viewer's whole open through the console's copy (%s)\n", qPrintable(cache.RecordDir()));
+    std::printf("%-4s %12s %10s %14s %14s\n", "run", "open (s)", "rows", "console CPU s", "orvand CPU s");
+    for (int run = 1; run <= runs; ++run) {
+        const double consoleCpu = CpuSeconds(QCoreApplication::applicationPid());
+        const double orvandCpu = CpuSeconds(orvand.processId());
+        QElapsedTimer open;
+        open.start();
+        auto window = std::make_unique<TFrmDataLog>(cache.RecordDir(), settings, debugShow, nullptr, januaryAt);
+        QString error;
+        window->Prompts.ShowError = [&error](QWidget *, const QString &text) { error = text; };
+        window->SetFetch(ConsoleDataLogFetch(cache, settings.Language));
+        window->resize(1200, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        const double openSeconds = Seconds(open);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "the viewer could not open the month: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("%-4d %12.2f %10d %14.2f %14.2f\n", run, openSeconds, window->Model().RowNo(),
                     CpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
                     CpuSeconds(orvand.processId()) - orvandCpu);
         std::fflush(stdout);

@@ -86,6 +86,9 @@ public:
     // 255 after a successful append, until the viewer resets it.
     std::uint8_t NewRecord() const { return FNewRecord; }
     void ResetNewRecord() { FNewRecord = 0; }
+    // For a copy of a log kept elsewhere (a console's of orvand's): a
+    // record was added to the original, so the viewer reads the copy anew.
+    void MarkNewRecord() { FNewRecord = 255; }
 
     // Every whole record of the live file, oldest first.
     std::vector<TEventRec> ReadAllEvents() const;

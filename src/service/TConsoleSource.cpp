@@ -102,7 +102,7 @@ TOrvandClient &TConsoleSource::Client(int bus)
 {
     TBus &entry = FBuses.at(static_cast<std::size_t>(bus));
     if (entry.Requests == nullptr)
-        entry.Requests = entry.Link->NewClient();
+        entry.Requests = entry.Link->MakeClient();
     return *entry.Requests;
 }
 

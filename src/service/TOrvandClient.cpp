@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -77,8 +78,15 @@ QNetworkRequest TOrvandClient::Request(const QUrl &url) const
     return request;
 }
 
+void TOrvandClient::Track(QObject *transfer)
+{
+    FTransfers.removeIf([](const QPointer<QObject> &ended) { return ended.isNull(); });
+    FTransfers.append(transfer);
+}
+
 void TOrvandClient::Deliver(QNetworkReply *reply, TDone done)
 {
+    Track(reply);
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
         done(Finish(reply, reply->isOpen() ? reply->readAll() : QByteArray()));
@@ -178,7 +186,7 @@ void TOrvandClient::ReadDataLog(const QString &from, const QString &to, int addr
                          {{QStringLiteral("from"), from},
                           {QStringLiteral("to"), to},
                           {QStringLiteral("address"), address > 0 ? QString::number(address) : QString()}});
-    new THttpFileDownload(url, FAuthorization, FCaCertificates, FTimeoutMs, *file,
+    Track(new THttpFileDownload(url, FAuthorization, FCaCertificates, FTimeoutMs, *file,
                       [file, done = std::move(done)](int status, const QByteArray &errorBody, const QString &failure,
                                                      qint64 bytes) {
         TOrvandReply out;
@@ -210,5 +218,22 @@ void TOrvandClient::ReadDataLog(const QString &from, const QString &to, int addr
         if (!out.Ok)
             file->cancelWriting();
         done(out);
-    }, this);
+    }, this));
+}
+
+void TOrvandClient::CancelTransfers()
+{
+    const QList<QPointer<QObject>> transfers = std::exchange(FTransfers, {});
+    for (const QPointer<QObject> &transfer : transfers) {
+        if (transfer.isNull())
+            continue;
+        if (auto *reply = qobject_cast<QNetworkReply *>(transfer.data())) {
+            disconnect(reply, nullptr, this, nullptr);
+            reply->abort();
+            reply->deleteLater();
+        } else {
+            // A download's file is dropped with it, uncommitted.
+            delete transfer.data();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -78,9 +79,15 @@ public:
     // says how many. The file is replaced; on failure it is removed.
     void ReadDataLog(const QString &from, const QString &to, int address, const QString &path, TDone done);
 
+    // Ends every request under way without calling its `done`; a data log
+    // file being written keeps what it held before.
+    void CancelTransfers();
+
 private:
     QUrl Url(const QString &path, const QList<std::pair<QString, QString>> &query = {}) const;
     QNetworkRequest Request(const QUrl &url) const;
+    // Keeps a request under way for CancelTransfers.
+    void Track(QObject *transfer);
     // Calls done with the outcome once the reply is in.
     void Deliver(QNetworkReply *reply, TDone done);
     void Post(const QString &path, QJsonObject body, const TOrvandLogin &login, TDone done);
@@ -91,4 +98,5 @@ private:
     QList<QSslCertificate> FCaCertificates;
     QByteArray FAuthorization;
     int FTimeoutMs = 30000;
+    QList<QPointer<QObject>> FTransfers; // replies and downloads under way
 };

@@ -97,15 +97,6 @@ QString TOrvandConnection::CredentialsRefused() const
         .arg(HostText());
 }
 
-std::unique_ptr<TOrvandClient> TOrvandConnection::NewClient(QObject *parent) const
-{
-    auto client = std::make_unique<TOrvandClient>(FUrl.adjusted(QUrl::RemoveUserInfo), parent);
-    if (!FUrl.userName().isEmpty() && CredentialsRefused().isEmpty())
-        client->SetHttpUser(FUrl.userName(), FUrl.password());
-    client->SetCaCertificates(FExtraCa);
-    return client;
-}
-
 QNetworkRequest TOrvandConnection::Request(const QString &path, const QUrlQuery &query) const
 {
     QUrl url = FUrl.adjusted(QUrl::RemoveUserInfo);
@@ -125,6 +116,15 @@ QNetworkRequest TOrvandConnection::Request(const QString &path, const QUrlQuery 
         request.setSslConfiguration(tls);
     }
     return request;
+}
+
+std::unique_ptr<TOrvandClient> TOrvandConnection::MakeClient(QObject *parent) const
+{
+    auto client = std::make_unique<TOrvandClient>(FUrl.adjusted(QUrl::RemoveUserInfo), parent);
+    if (!FUrl.userName().isEmpty() && CredentialsRefused().isEmpty())
+        client->SetHttpUser(FUrl.userName(), FUrl.password());
+    client->SetCaCertificates(FExtraCa);
+    return client;
 }
 
 void TOrvandConnection::SetFrames(bool frames)

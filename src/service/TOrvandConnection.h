@@ -79,9 +79,9 @@ public:
     // https or to the local host: CredentialsRefused() then says why not.
     QNetworkRequest Request(const QString &path, const QUrlQuery &query = {}) const;
     QString CredentialsRefused() const;
-    // A client for this orvand's requests (commands, logs) with the same
-    // credentials and TLS set-up.
-    std::unique_ptr<TOrvandClient> NewClient(QObject *parent = nullptr) const;
+    // A client for this orvand's other requests (the logs by range, commands)
+    // with the same credentials and TLS set-up as the stream.
+    std::unique_ptr<TOrvandClient> MakeClient(QObject *parent = nullptr) const;
     QNetworkAccessManager &Network() { return FNetwork; }
 
     // Whether the stream brings the frames orvand sends and receives (for a

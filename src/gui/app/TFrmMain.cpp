@@ -11,6 +11,7 @@
 #include "gui/control/TFrmUserSet.h"
 #include "gui/control/TfrmPSW.h"
 #include "gui/control/TfrmTrunOn.h"
+#include "gui/log/ConsoleLogFetch.h"
 #include "gui/log/TFrmDataLog.h"
 #include "gui/log/TFrmTrend.h"
 #include "gui/log/TFrmDataLogSet.h"
@@ -35,7 +36,9 @@
 #include "model/RealTimeViewTexts.h"
 #include "model/SiteOverviewTexts.h"
 #include "protocol/TPollEngine.h"
+#include "service/TConsoleLogCache.h"
 #include "service/TConsoleSource.h"
+#include "service/TOrvandClient.h"
 #include "protocol/TPollProtocol.h"
 #include "serial/ECommsError.h"
 
@@ -786,9 +789,60 @@ void TFrmMain::TurnOnClick()
     RunModal(window);
 }
 
+int TFrmMain::ConsoleLogBus() const
+{
+    return std::max(0, FConsole->BusOfPosition(FState.Selection.FSelDevPos));
+}
+
+TConsoleLogCache &TFrmMain::ConsoleLogs(int bus)
+{
+    std::unique_ptr<TConsoleLogCache> &cache = FConsoleLogs[bus];
+    if (cache == nullptr) {
+        TOrvandConnection &link = FConsole->Connection(bus);
+        cache = std::make_unique<TConsoleLogCache>(link.MakeClient(),
+                                                   TConsoleLogCache::RecordDirFor(link.HostText(), ConsoleLogBase));
+    }
+    return *cache;
+}
+
+std::uint8_t TFrmMain::ConsoleBusAddr(quint8 slot) const
+{
+    // With several buses a unit's place in the console's table need not be
+    // its address on its bus, which is what orvand's logs know it by.
+    return slot == 0 ? 0 : static_cast<std::uint8_t>(FState.UpsInfo[slot].Addr);
+}
+
+std::function<QString(std::uint8_t)> TFrmMain::ConsoleUnitNames(int bus) const
+{
+    const TConsoleSource::TBusView view = FConsole->Buses().at(static_cast<std::size_t>(bus));
+    return [this, view](std::uint8_t addr) {
+        for (int position = view.FirstPosition; position < view.FirstPosition + view.Count; ++position) {
+            const TDeviceNode *device = FState.DeviceList.At(position);
+            if (device != nullptr && ConsoleBusAddr(device->Addr) == addr)
+                return device->NameText();
+        }
+        return QString();
+    };
+}
+
 void TFrmMain::EventLogClick()
 {
     FProgress->SetLanguage(FState.Settings.Language);
+    if (FConsole != nullptr) {
+        const int bus = ConsoleLogBus();
+        TConsoleLogCache &logs = ConsoleLogs(bus);
+        TFrmEventLog window(logs.EventLog(), FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
+        window.SetFetch(ConsoleEventLogFetch(logs, FState.Settings.Language));
+        window.UnitNames = ConsoleUnitNames(bus);
+        // The viewer's check for new records reads orvand's log again when
+        // the stream brings one of its events.
+        connect(FConsole.get(), &TConsoleSource::eventReceived, &window, [&logs, bus](int from, const QJsonObject &) {
+            if (from == bus)
+                logs.NoteLiveEvent();
+        });
+        RunModal(window);
+        return;
+    }
     TFrmEventLog window(EventLog(), FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
     window.UnitNames = [this](std::uint8_t addr) {
         const TDeviceNode *device = FState.DeviceList.FindAddr(addr);
@@ -800,6 +854,14 @@ void TFrmMain::EventLogClick()
 void TFrmMain::TrendClick()
 {
     FProgress->SetLanguage(FState.Settings.Language);
+    if (FConsole != nullptr) {
+        TConsoleLogCache &logs = ConsoleLogs(ConsoleLogBus());
+        TFrmTrend window(logs.RecordDir(), FState.Settings.Language, ConsoleBusAddr(GetSelDevAddr()), LocalNow(),
+                         FProgress, this);
+        window.SetFetch(ConsoleDataLogFetch(logs, FState.Settings.Language));
+        RunModal(window);
+        return;
+    }
     TFrmTrend window(Paths().RecordDir, FState.Settings.Language, GetSelDevAddr(), LocalNow(), FProgress, this);
     RunModal(window);
 }
@@ -807,6 +869,13 @@ void TFrmMain::TrendClick()
 void TFrmMain::DataLogClick()
 {
     FProgress->SetLanguage(FState.Settings.Language);
+    if (FConsole != nullptr) {
+        TConsoleLogCache &logs = ConsoleLogs(ConsoleLogBus());
+        TFrmDataLog window(logs.RecordDir(), FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
+        window.SetFetch(ConsoleDataLogFetch(logs, FState.Settings.Language));
+        RunModal(window);
+        return;
+    }
     TFrmDataLog window(Paths().RecordDir, FState.Settings, FState.Debug.DebugShow, FProgress, LocalNow, this);
     window.PendingCount = [this] { return FCore.DataLog().PendingCount(); };
     RunModal(window);

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class LedIndicator;
@@ -28,6 +29,7 @@ class QTabWidget;
 class QToolButton;
 class TDataLog;
 class TEventLog;
+class TConsoleLogCache;
 class TConsoleSource;
 class TFrmCom;
 class TFrmConsoleTrace;
@@ -84,6 +86,11 @@ public:
     // these orvand services and opens no port. Runs once.
     void StartConsole(const QList<QUrl> &urls);
     TConsoleSource *Console() const { return FConsole.get(); }
+    // Where console mode keeps its copies of orvand's logs (a directory per
+    // orvand under it); empty for the runtime or cache directory.
+    QString ConsoleLogBase;
+    // The copy of the logs of a bus's orvand, made on first use.
+    TConsoleLogCache &ConsoleLogs(int bus);
     // What the window shares with the headless service.
     TMonitorCore &Core() { return FCore; }
 
@@ -170,6 +177,12 @@ private:
     void ConsoleListChanged();
     void ConsoleStatusChanged();
     void FollowConsoleProtocol();
+    // The bus whose logs the log windows show: the selected unit's.
+    int ConsoleLogBus() const;
+    // The bus address of the unit in a table slot of the console.
+    std::uint8_t ConsoleBusAddr(quint8 slot) const;
+    // The names of a bus's units by bus address, from the console's list.
+    std::function<QString(std::uint8_t)> ConsoleUnitNames(int bus) const;
 
     TMonitorState &FState;
     // The settings, log stores, device list and engine; made before any
@@ -180,6 +193,7 @@ private:
     // After the console: a console's route asks it for the unit's bus.
     TControlRouteSwitch FControlRoute;
     quint8 FOwnProtocol = 0; // this computer's, kept while a bus's shows
+    std::map<int, std::unique_ptr<TConsoleLogCache>> FConsoleLogs;
     TShellTexts FTexts;
     TMainTicker FTicker;
     QTimer FTimer1;

@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -172,6 +173,26 @@ TRecFilter TFrmDataLog::GetFilter() const
     return filter;
 }
 
+void TFrmDataLog::SetFetch(TDataLogFetch fetch)
+{
+    FFetch = std::move(fetch);
+    FClearMonth->setVisible(!FFetch);
+}
+
+bool TFrmDataLog::FetchPeriodOf(const TRecFilter &filter)
+{
+    if (!FFetch)
+        return true;
+    const QDate first(filter.Year, filter.Month, filter.Day != 0 ? filter.Day : 1);
+    const QDate end = filter.Day != 0 ? first.addDays(1) : first.addMonths(1);
+    const QScopedValueRollback fetching(FFetching, true);
+    const TLogFetchResult result = FFetch(this, EncodeDateTime(first, QTime(0, 0)), EncodeDateTime(end, QTime(0, 0)),
+                                          static_cast<std::uint8_t>(filter.Addr));
+    if (!result.Ok && !result.Error.isEmpty())
+        Prompts.ShowError(this, result.Error);
+    return result.Ok;
+}
+
 void TFrmDataLog::ClearGrid()
 {
     FModel.ClearGrid();
@@ -180,9 +201,13 @@ void TFrmDataLog::ClearGrid()
 
 void TFrmDataLog::LoadRecords()
 {
+    if (FFetching)
+        return; // the period asked for before is still on its way
     ClearGrid();
     ShowPendingRecords(FPendingLabel, PendingCount(), IsChineseLanguage(FSettings.Language));
     const TRecFilter filter = GetFilter();
+    if (!FetchPeriodOf(filter))
+        return;
     // A month of a busy site takes a while to read: show how far it has got.
     QProgressDialog progress(windowTitle(), QString(), 0, 1000, this);
     progress.setWindowModality(Qt::WindowModal);
@@ -240,5 +265,6 @@ void TFrmDataLog::OpenTrend()
     }
     TFrmTrend window(FRecordDir, FSettings.Language, addr, at, FProgress, this);
     window.Prompts = Prompts;
+    window.SetFetch(FFetch);
     RunModal(window);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/log/LogFetch.h"
 #include "gui/log/TFrmGridExport.h"
 #include "log/DateTime.h"
 #include "log/TDataLogModel.h"
@@ -37,6 +38,12 @@ public:
     // Shows a window modally; tests answer it without blocking.
     std::function<void(QDialog &)> RunModal = [](QDialog &dialog) { dialog.exec(); };
 
+    // Makes the period of the filter available before it is read (a
+    // console's fetch from orvand); without it the files are read as they
+    // stand. The month deletion is then hidden: the files are only a copy,
+    // and the log is not this program's to delete.
+    void SetFetch(TDataLogFetch fetch);
+
     void ApplyLanguage();
     TRecFilter GetFilter() const;
     void LoadRecords();
@@ -58,12 +65,16 @@ private:
     void FitColumns();
     // A load or sort the memory did not suffice for.
     void ReportModelError();
+    // False when the filter's period could not be made available (said so).
+    bool FetchPeriodOf(const TRecFilter &filter);
 
     QString FRecordDir;
     TSettings &FSettings;
     const quint8 &FDebugShow;
     TfrmProgress *FProgress;
     TClock FClock;
+    TDataLogFetch FFetch;
+    bool FFetching = false;
 
     TDataLogModel FModel;
     TGridSortState FSort{true};

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QShowEvent>
 #include <QTimer>
@@ -211,6 +212,12 @@ TEventFilter TFrmEventLog::GetFilter() const
     return filter;
 }
 
+void TFrmEventLog::SetFetch(TEventLogFetch fetch)
+{
+    FFetch = std::move(fetch);
+    FClear->setVisible(!FFetch);
+}
+
 void TFrmEventLog::ClearGrid()
 {
     FModel.ClearGrid();
@@ -218,9 +225,20 @@ void TFrmEventLog::ClearGrid()
 
 void TFrmEventLog::LoadEvents()
 {
+    if (FFetching)
+        return; // the log asked for before is still on its way
     ClearGrid();
     const TEventFilter filter = GetFilter();
     ShowPendingRecords(FPendingLabel, FStore.PendingCount(), IsChineseLanguage(FSettings.Language));
+    if (FFetch) {
+        const QScopedValueRollback fetching(FFetching, true);
+        const TLogFetchResult result = FFetch(this);
+        if (!result.Ok) {
+            if (!result.Error.isEmpty())
+                Prompts.ShowError(this, result.Error);
+            return;
+        }
+    }
     std::vector<TEventRec> records;
     try {
         FStore.RecordCount(); // creates the file when it is missing
@@ -282,6 +300,8 @@ void TFrmEventLog::ExportClick()
 
 void TFrmEventLog::tmr1Timer()
 {
+    if (FFetching)
+        return;
     ShowPendingRecords(FPendingLabel, FStore.PendingCount(), IsChineseLanguage(FSettings.Language));
     if (FStore.NewRecord() == 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/log/LogFetch.h"
 #include "gui/log/TFrmGridExport.h"
 #include "log/DateTime.h"
 #include "log/TEventFilter.h"
@@ -36,6 +37,12 @@ public:
     // The names of the units, shown beside their addresses; none when unset.
     TUnitNames UnitNames;
 
+    // Makes the log available before it is read (a console's fetch from
+    // orvand); without it the store's file is read as it stands. Clearing
+    // is then hidden: the file is only a copy, and the log is not this
+    // program's to clear.
+    void SetFetch(TEventLogFetch fetch);
+
     void ApplyLanguage();
     TEventFilter GetFilter() const;
     void LoadEvents();
@@ -63,6 +70,8 @@ private:
     const quint8 &FDebugShow;
     TfrmProgress *FProgress;
     TClock FClock;
+    TEventLogFetch FFetch;
+    bool FFetching = false;
 
     TEventLogModel FModel;
     TGridSortState FSort{false};

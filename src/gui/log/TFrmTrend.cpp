@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -256,8 +257,25 @@ void TFrmTrend::ReloadForView()
 
 void TFrmTrend::Load(TDateTime from, TDateTime to, TTrendResolution resolution)
 {
+    if (FFetching)
+        return; // a period asked for before is still on its way
     QElapsedTimer timer;
     timer.start();
+    if (FFetch) {
+        const QScopedValueRollback fetching(FFetching, true);
+        const TLogFetchResult result = FFetch(this, from, to, FSeries.Addr);
+        if (!result.Ok) {
+            if (result.Error.isEmpty())
+                return; // cancelled: what was shown stays
+            const std::uint8_t addr = FSeries.Addr;
+            FSeries = TTrendSeries{};
+            FSeries.Addr = addr;
+            FPlot->setSeries(&FSeries);
+            UpdateStatus();
+            Prompts.ShowError(this, result.Error);
+            return;
+        }
+    }
     QProgressDialog progress(windowTitle(), LanguageText(IsChineseLanguage(FLanguage), "取消", "Cancel"), 0, 1000, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kProgressAfterMs);

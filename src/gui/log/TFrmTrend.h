@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/log/LogFetch.h"
 #include "gui/log/TFrmGridExport.h"
 #include "log/TTrendQuery.h"
 #include "log/TTrendSeries.h"
@@ -40,6 +41,10 @@ public:
     // The name to save the picture under; empty when the user cancels.
     std::function<QString(QWidget *parent)> AskPngFileName;
 
+    // Makes each period available before it is read (a console's fetch
+    // from orvand); without it the files are read as they stand.
+    void SetFetch(TDataLogFetch fetch) { FFetch = std::move(fetch); }
+
     void ApplyLanguage();
     // The period the controls give: [from, to).
     std::pair<TDateTime, TDateTime> Period() const;
@@ -74,6 +79,8 @@ private:
     quint8 FLanguage;
     TfrmProgress *FProgress;
     TTrendQuery FQuery;
+    TDataLogFetch FFetch;
+    bool FFetching = false;
     TTrendSeries FSeries;
     std::pair<TDateTime, TDateTime> FShownPeriod{0, 1};
     double FLastLoadMs = 0;

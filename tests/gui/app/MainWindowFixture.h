@@ -35,6 +35,8 @@ protected:
     // set, plays the user of each (it is shown, not run).
     QStringList ModalWindows;
     std::function<void(QDialog &window)> OnModal;
+    // When set, readies each modal window before it is shown (its prompts).
+    std::function<void(QDialog &window)> BeforeModal;
 
     void WriteSettings(const QByteArray &ini) { WriteFileBytes(Paths.SettingsFile, ini); }
 
@@ -55,6 +57,8 @@ protected:
         Window->ShowError = [this](const QString &text) { Errors << text; };
         Window->RunModal = [this](QDialog &window) {
             ModalWindows << QString::fromLatin1(window.metaObject()->className());
+            if (BeforeModal)
+                BeforeModal(window);
             if (OnModal) {
                 window.show();
                 OnModal(window);
