@@ -69,8 +69,9 @@ struct LogBus {
                 info.Addr = addr;
                 info.InputVolt[0] = 200 + offset + i + addr * 0.5;
                 ASSERT_TRUE(data.AppendRecord(TDataRec::FromUpsInfo(Today(5 + 5 * i), info)));
-                if (addr == 1)
+                if (addr == 1) {
                     ASSERT_TRUE(data.AppendRecord(TDataRec::FromUpsInfo(Today(5 + 5 * i) - 1, info)));
+                }
             }
         TEventLog events(RecordDir(), QStringLiteral("EventLog.dat"), Daemon.FilePath(QStringLiteral("Backup")));
         const TEventRec seeded[] = {
