@@ -169,7 +169,7 @@ void TFrmMain::BuildMenus()
     QMenu *log = addMenu("mni200");
     addItem(log, "mni201", &TFrmMain::EventLogClick);
     addItem(log, "mni202", &TFrmMain::DataLogClick);
-    addItem(log, "mni203", &TFrmMain::LogSettingClick);
+    FOwnBusActions << addItem(log, "mni203", &TFrmMain::LogSettingClick);
 
     FControlMenu = addMenu("mni300");
     FBatteryTestAction = addItem(FControlMenu, "mni301", &TFrmMain::BatteryTestClick);
@@ -213,7 +213,7 @@ void TFrmMain::BuildToolBar()
     bar->addSeparator();
     addButton(4, Glyph::EventLog, "mni201");
     addButton(5, Glyph::DataLog, "mni202");
-    addButton(8, Glyph::LogSetting, "mni203");
+    FOwnBusActions << addButton(8, Glyph::LogSetting, "mni203");
     bar->addSeparator();
     addButton(6, Glyph::About, "mni501");
     addButton(7, Glyph::Exit, "mni103");
@@ -252,13 +252,13 @@ void TFrmMain::BuildToolBar()
     ledLayout->addSpacing(4);
     ledLayout->addWidget(rx);
     ledLayout->addWidget(FRxLed);
-    FPortActions << bar->addWidget(leds);
+    FOwnBusActions << bar->addWidget(leds);
 
     FComButton = new QPushButton(bar);
     FComButton->setObjectName(QStringLiteral("btnCom"));
     FComButton->setMinimumWidth(96);
     connect(FComButton, &QPushButton::clicked, this, &TFrmMain::btnComClick);
-    FPortActions << bar->addWidget(FComButton);
+    FOwnBusActions << bar->addWidget(FComButton);
 }
 
 QWidget *TFrmMain::BuildDevicePanel()
@@ -596,7 +596,7 @@ void TFrmMain::StartConsole(const QList<QUrl> &urls)
     for (QWidget *control : {static_cast<QWidget *>(FSearchButton), static_cast<QWidget *>(FNewButton),
                              static_cast<QWidget *>(FDeleteButton), static_cast<QWidget *>(FPropertyButton)})
         control->setVisible(false);
-    for (QAction *action : std::as_const(FPortActions))
+    for (QAction *action : std::as_const(FOwnBusActions))
         action->setVisible(false);
     FState.DeviceList = TDeviceList();
     FState.UpsInfo.Reset();

@@ -216,7 +216,9 @@ private:
     QLabel *FSiteCounts = nullptr;
     TWindowLayout FLayoutAtStart;
     QPushButton *FComButton = nullptr;
-    QList<QAction *> FPortActions; // the port button and the lamps in the toolbar
+    // What only a monitor polling its own bus has: the port button, the
+    // lamps and the data log settings (a console writes no data log).
+    QList<QAction *> FOwnBusActions;
     QLabel *FProtocolLabel = nullptr;
     QLabel *FDevIdLabel = nullptr;
     QAction *FDevIdAction = nullptr;

@@ -176,7 +176,10 @@ TRecFilter TFrmDataLog::GetFilter() const
 void TFrmDataLog::SetFetch(TDataLogFetch fetch)
 {
     FFetch = std::move(fetch);
+    // orvand's logs are not this computer's to clear, nor does a console
+    // write a data log of its own to set up.
     FClearMonth->setVisible(!FFetch);
+    FLogSetting->setVisible(!FFetch);
 }
 
 bool TFrmDataLog::FetchPeriodOf(const TRecFilter &filter)

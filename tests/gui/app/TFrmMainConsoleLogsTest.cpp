@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QJsonObject>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -193,6 +194,9 @@ TEST_F(MainWindowConsoleLogs, TheLogWindowsShowTheSelectedUnitsOrvandAndNothingO
     InDataLogViewer([&](TFrmDataLog &viewer) {
         EXPECT_FALSE(viewer.findChild<QPushButton *>(QStringLiteral("btnClearMonthData"))->isVisible())
             << "the month is orvand's, not the console's to delete";
+        EXPECT_FALSE(viewer.findChild<QPushButton *>(QStringLiteral("bsSkinButton2"))->isVisible())
+            << "a console writes no data log of its own to set up";
+        EXPECT_FALSE(Window->findChild<QAction *>(QStringLiteral("mni203"))->isVisible());
         for (const auto &filter : filters) {
             if (filter.byDay) {
                 viewer.findChild<QGroupBox *>(QStringLiteral("rdDataViewMode"))->findChildren<QRadioButton *>().at(1)->click();
