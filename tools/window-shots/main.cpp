@@ -519,6 +519,17 @@ int SaveConsole(const QStringList &args)
     if (window.UserSet()->isVisible())
         Save(*window.UserSet(), out + QStringLiteral("/console-user-set.png"));
     window.UserSet()->hide();
+    // The log windows read the orvand of the shown unit's bus.
+    window.RunModal = [&](QDialog &dialog) {
+        dialog.show();
+        Run(2500);
+        Save(dialog, out + QStringLiteral("/console-%1.png").arg(dialog.objectName()));
+        dialog.hide();
+    };
+    window.EventLogClick();
+    window.DataLogClick();
+    window.TrendClick();
+    window.RunModal = [](QDialog &) {};
     // The last bus stopped: the window shows it as while its orvand cannot
     // be reached.
     window.Console()->Connection(window.Console()->BusCount() - 1).Stop();
