@@ -138,15 +138,24 @@ TEST(ConsoleClients, TheConsoleShowsWhatOrvandServesAndFollowsItsChanges)
     EXPECT_TRUE(console.AnyLive());
     EXPECT_EQ(console.StatusText(), QStringLiteral("Live from orvand at 127.0.0.1:%1").arg(bus.HttpPort));
 
-    // The units hold still (--steady), so both sides must agree exactly.
-    const std::map<int, QJsonObject> served = bus.Devices();
-    ASSERT_EQ(served.size(), 3u);
-    for (const auto &[addr, json] : served) {
-        const TUpsInfo *rec = Shown(state, json.value("name").toString());
-        ASSERT_NE(rec, nullptr) << addr;
-        EXPECT_EQ(rec->Addr, addr);
-        EXPECT_EQ(Differences(*rec, json), QString()) << "unit " << addr;
-    }
+    // The units hold still (--steady), so both sides must come to agree
+    // exactly; the console may be one look of the stream (200 ms) behind a
+    // unit whose first reads are still settling its state.
+    const auto disagreement = [&] {
+        const std::map<int, QJsonObject> served = bus.Devices();
+        QStringList out;
+        if (served.size() != 3u)
+            out << QStringLiteral("%1 units served").arg(served.size());
+        for (const auto &[addr, json] : served) {
+            const TUpsInfo *rec = Shown(state, json.value("name").toString());
+            if (rec == nullptr || rec->Addr != addr)
+                out << QStringLiteral("unit %1 not shown at its address").arg(addr);
+            else if (const QString differences = Differences(*rec, json); !differences.isEmpty())
+                out << QStringLiteral("unit %1: %2").arg(addr).arg(differences);
+        }
+        return out.join(QStringLiteral("; "));
+    };
+    EXPECT_TRUE(WaitUntil([&] { return disagreement().isEmpty(); }, 10000)) << disagreement().toStdString();
 
     const int before = Shown(state, QStringLiteral("UPS-02"))->State;
     ASSERT_TRUE(bus.Sim.Command(QStringLiteral("2:mains=0"))) << bus.Sim.ErrorText().toStdString();
