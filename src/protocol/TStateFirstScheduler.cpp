@@ -172,10 +172,17 @@ std::optional<TStateFirstScheduler::TPlan> TStateFirstScheduler::DueProbe(qint64
     }
     // A unit never asked is asked at once (the start, a unit just listed).
     // The probes again are spread evenly over the period: in one burst they
-    // would hold up the sweep by all their time-outs at once.
-    if (best < 0
-        || (FUnits[best].LastProbeMs != kNever && FLastProbeMs != kNever && nowMs - FLastProbeMs < periodMs / lost))
+    // would hold up the sweep by all their time-outs at once. And they wait
+    // while they have taken their share of the line: with many units lost,
+    // each is asked less often than every LostProbe.
+    if (best < 0)
         return std::nullopt;
+    if (FUnits[best].LastProbeMs != kNever) {
+        const double total = FStateMs + FMeasureMs + FOtherMs;
+        if ((FLastProbeMs != kNever && nowMs - FLastProbeMs < periodMs / lost)
+            || (total > 0 && FProbeMs / total >= kMaxProbeShare))
+            return std::nullopt;
+    }
     FUnits[best].LastProbeMs = nowMs;
     FLastProbeMs = nowMs;
     return TPlan{static_cast<std::uint16_t>(best), FTraits.LostStep, TRequestKind::Probe};
@@ -287,6 +294,9 @@ void TStateFirstScheduler::Account(TRequestKind kind, qint64 elapsedMs)
     FStateMs *= keep;
     FMeasureMs *= keep;
     FOtherMs *= keep;
+    FProbeMs *= keep;
+    if (kind == TRequestKind::Probe)
+        FProbeMs += elapsedMs;
     switch (kind) {
     case TRequestKind::State: FStateMs += elapsedMs; break;
     case TRequestKind::Measurement:

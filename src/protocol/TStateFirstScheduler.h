@@ -47,6 +47,10 @@ public:
     // The share of the line the measurements get at least, and at most.
     static constexpr double kMinMeasurementShare = 0.1;
     static constexpr double kMaxMeasurementShare = 0.5;
+    // The share of the line the probes of lost units take at most: each
+    // costs a whole reply time-out, and with many units lost they would
+    // otherwise crowd out the units that answer.
+    static constexpr double kMaxProbeShare = 0.2;
     // A sweep aims this far inside StatePeriod, for the jitter of the line.
     static constexpr double kSweepMargin = 0.9;
     // After an unanswered request the unit's state is asked again this much later.
@@ -124,6 +128,7 @@ private:
     double FStateMs = 0;
     double FMeasureMs = 0;
     double FOtherMs = 0;
+    double FProbeMs = 0; // of FOtherMs, the probes of lost units
     // Line time of one unit's state requests, as measured.
     double FStateUnitMs = 0;
     TPlan FInFlight;

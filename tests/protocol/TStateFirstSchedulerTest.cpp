@@ -196,6 +196,43 @@ TEST(TStateFirstSchedulerTest, LostUnitIsProbedOnceEveryLostProbeAndComesBackWit
     EXPECT_EQ(sim.UpsInfo[2].LinkState, kLinkOnline);
 }
 
+// A tenth of a full bus dead: their probes, each a whole reply time-out,
+// must not take the line from the units that answer. Each dead unit is
+// still asked now and then, less often than LostProbe if need be.
+TEST(TStateFirstSchedulerTest, ManyLostUnitsTakeAtMostAFifthOfTheLineAndAreStillProbed)
+{
+    LineSim sim(kModbus, 252);
+    sim.Scheduler.SetPeriods({20, 3600, 30});
+    for (int addr = 10; addr <= 250; addr += 10)
+        sim.Silent.insert(addr); // 25 units
+    sim.RunUntil(120 * kSecond);
+    sim.LineMs.clear();
+    sim.LongestGap.clear();
+    const std::size_t from = sim.Sent.size();
+    sim.RunUntil(600 * kSecond);
+
+    double total = 0;
+    for (const auto &[kind, ms] : sim.LineMs)
+        total += double(ms);
+    const double probes = sim.LineMs[TRequestKind::Probe] / total;
+    EXPECT_LE(probes, TStateFirstScheduler::kMaxProbeShare + 0.02);
+    std::map<int, std::vector<qint64>> probedAt;
+    qint64 at = 0;
+    for (const auto &plan : sim.SentSince(from)) {
+        if (plan.Kind == TRequestKind::Probe)
+            probedAt[plan.Addr].push_back(at);
+        ++at;
+    }
+    for (const int addr : sim.Silent)
+        EXPECT_GE(probedAt[addr].size(), 4u) << "unit " << addr << " in 480 s";
+    // What the probes leave goes to the answering units' measurements.
+    const double measured = (sim.LineMs[TRequestKind::Measurement] + sim.LineMs[TRequestKind::Parameters]) / total;
+    EXPECT_GE(measured, 0.2) << "probes " << probes;
+    // Every measurement block comes round within four minutes (at a tenth
+    // of the line it took over six).
+    EXPECT_LT(sim.WorstGap(1), 240 * kSecond) << sim.WorstGap(1) << " ms; measurements " << measured << ", probes " << probes;
+}
+
 TEST(TStateFirstSchedulerTest, UnitThatFallsSilentIsLostWithinSecondsAndTheSweepGoesOn)
 {
     LineSim sim(kModbus, 252);
