@@ -16,6 +16,8 @@
 //     bounds it: orvand must first read the unit);
 //   - orvand killed: how long until every unit is grey in the console, and
 //     once it is started again, until every unit is live again.
+#include "ProcessCpu.h"
+#include "RunUntil.h"
 #include "app/TAppPaths.h"
 #include "app/TMonitorState.h"
 #include "gui/app/TFrmMain.h"
@@ -50,42 +52,12 @@ double OwnCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
-// utime + stime of another process, from /proc.
-double ProcessCpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Runs the event loop (without spinning) until done() holds, checked every
-// checkMs, or timeoutMs has passed.
-void Run(const std::function<bool()> &done, int timeoutMs, int checkMs = 100)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start(checkMs);
-    if (!done())
-        loop.exec();
-}
-
 // How long until done() holds, checked every 2 ms; -1 when not within timeoutMs.
 qint64 TimeUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    Run(done, timeoutMs, 2);
-    return done() ? clock.elapsed() : -1;
+    return RunUntil(done, timeoutMs, 2) ? clock.elapsed() : -1;
 }
 
 quint16 FreePort()
@@ -185,7 +157,7 @@ int main(int argc, char **argv)
     };
     QElapsedTimer startClock;
     startClock.start();
-    Run([&] { return online() == units; }, 600000);
+    RunUntil([&] { return online() == units; }, 600000, 100);
     if (online() != units) {
         std::fprintf(stderr, "only %d of %d units online in the console after %lld s: %s\n", online(), units,
                      startClock.elapsed() / 1000, qPrintable(console.StatusText()));
@@ -240,7 +212,7 @@ int main(int argc, char **argv)
     QElapsedTimer measured;
     measured.start();
     changes.start(5000);
-    Run([] { return false; }, seconds * 1000);
+    RunUntil([] { return false; }, seconds * 1000, 100);
     changes.stop();
     const double elapsed = measured.elapsed() / 1000.0;
     const double bytes = double(console.Connection(0).BytesReceived() - bytes0);

@@ -12,6 +12,7 @@
 // (TConsoleLogCache under --console-dir), which fetches the month through
 // its hook before it reads it: fetch and load, from the window's show to
 // the rows listed.
+#include "ProcessCpu.h"
 #include "SiteDataLog.h"
 #include "gui/log/ConsoleLogFetch.h"
 #include "app/TSettings.h"
@@ -40,19 +41,6 @@
 namespace {
 
 constexpr int kUnits = 252;
-
-// User and system CPU seconds of a process so far.
-double CpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which may hold blanks, in parentheses.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
-}
 
 double Seconds(const QElapsedTimer &timer)
 {
@@ -155,8 +143,8 @@ int main(int argc, char **argv)
                 "rows", "console CPU s", "orvand CPU s");
     for (int run = 1; run <= runs; ++run) {
         QFile::remove(TRecFilter::MonthFilePath(console.path(), 2026, 1));
-        const double consoleCpu = CpuSeconds(QCoreApplication::applicationPid());
-        const double orvandCpu = CpuSeconds(orvand.processId());
+        const double consoleCpu = ProcessCpuSeconds(QCoreApplication::applicationPid());
+        const double orvandCpu = ProcessCpuSeconds(orvand.processId());
         QElapsedTimer total;
         total.start();
         std::optional<TOrvandReply> reply;
@@ -182,8 +170,8 @@ int main(int argc, char **argv)
         const double totalSeconds = Seconds(total);
         std::printf("%-4d %12.2f %8.0f %12.2f %12.2f %10d %14.2f %14.2f\n", run, requestSeconds,
                     bytes / 1e6 / requestSeconds, viewerSeconds, totalSeconds, window->Model().RowNo(),
-                    CpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
-                    CpuSeconds(orvand.processId()) - orvandCpu);
+                    ProcessCpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
+                    ProcessCpuSeconds(orvand.processId()) - orvandCpu);
         std::fflush(stdout);
     }
 
@@ -196,8 +184,8 @@ int main(int argc, char **argv)
     std::printf("\nthe viewer's whole open through the console's copy (%s)\n", qPrintable(cache.RecordDir()));
     std::printf("%-4s %12s %10s %14s %14s\n", "run", "open (s)", "rows", "console CPU s", "orvand CPU s");
     for (int run = 1; run <= runs; ++run) {
-        const double consoleCpu = CpuSeconds(QCoreApplication::applicationPid());
-        const double orvandCpu = CpuSeconds(orvand.processId());
+        const double consoleCpu = ProcessCpuSeconds(QCoreApplication::applicationPid());
+        const double orvandCpu = ProcessCpuSeconds(orvand.processId());
         QElapsedTimer open;
         open.start();
         auto window = std::make_unique<TFrmDataLog>(cache.RecordDir(), settings, debugShow, nullptr, januaryAt);
@@ -213,8 +201,8 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("%-4d %12.2f %10d %14.2f %14.2f\n", run, openSeconds, window->Model().RowNo(),
-                    CpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
-                    CpuSeconds(orvand.processId()) - orvandCpu);
+                    ProcessCpuSeconds(QCoreApplication::applicationPid()) - consoleCpu,
+                    ProcessCpuSeconds(orvand.processId()) - orvandCpu);
         std::fflush(stdout);
     }
     orvand.terminate();

@@ -6,9 +6,10 @@
 
 #include <functional>
 
-// Runs the event loop until done() holds or timeoutMs has passed; returns
-// whether done() held. The benchmarks that drive real I/O wait with it.
-inline bool RunUntil(const std::function<bool()> &done, int timeoutMs)
+// Runs the event loop until done() holds, checked every checkMs, or
+// timeoutMs has passed; returns whether done() held. The benchmarks that
+// drive real I/O wait with it.
+inline bool RunUntil(const std::function<bool()> &done, int timeoutMs, int checkMs = 5)
 {
     QEventLoop loop;
     QTimer check;
@@ -16,7 +17,7 @@ inline bool RunUntil(const std::function<bool()> &done, int timeoutMs)
         if (done())
             loop.quit();
     });
-    check.start(5);
+    check.start(checkMs);
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
