@@ -87,8 +87,19 @@ void TOrvandClient::Track(QObject *transfer)
 void TOrvandClient::Deliver(QNetworkReply *reply, TDone done)
 {
     Track(reply);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, tooLarge](qint64 received, qint64) {
+        if (received <= FMaxReplyBytes || *tooLarge)
+            return;
+        *tooLarge = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, done = std::move(done)] {
         reply->deleteLater();
+        if (*tooLarge) {
+            done(Failed("BAD-REPLY", QStringLiteral("the reply is larger than %1 MiB").arg(FMaxReplyBytes >> 20)));
+            return;
+        }
         done(Finish(reply, reply->isOpen() ? reply->readAll() : QByteArray()));
     });
 }

@@ -57,6 +57,10 @@ public:
     void SetHttpUser(const QString &name, const QString &password);
     // A transfer that stalls this long is given up.
     void SetTransferTimeoutMs(int ms) { FTimeoutMs = ms; }
+    // A JSON answer larger than this is given up as not orvand's: the
+    // whole event log is a few MiB. (The data log goes to a file, not to
+    // memory, and has no such bound.)
+    void SetMaxReplyBytes(qint64 bytes) { FMaxReplyBytes = bytes; }
 
     // Whether a password may go to this URL.
     static bool MaySendPassword(const QUrl &url);
@@ -98,5 +102,6 @@ private:
     QList<QSslCertificate> FCaCertificates;
     QByteArray FAuthorization;
     int FTimeoutMs = 30000;
+    qint64 FMaxReplyBytes = 64LL << 20;
     QList<QPointer<QObject>> FTransfers; // replies and downloads under way
 };

@@ -253,6 +253,16 @@ TEST(OrvandClient, TakesNoOtherServersAnswerForOrvands)
     EXPECT_EQ(RunRequest([&](auto done) { broken.ReadDataLog({}, {}, 0, copy, std::move(done)); }).Error, QStringLiteral("NETWORK"));
     EXPECT_FALSE(QFile::exists(copy));
 
+    // An answer that would not end: given up past its bound, not held.
+    const QByteArray endless = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4194304\r\n\r\n{\"events\": ["
+                               + QByteArray(3 << 20, ' ');
+    WrongServer flood(endless);
+    TOrvandClient bounded(flood.Url());
+    bounded.SetMaxReplyBytes(1 << 20);
+    const TOrvandReply flooded = RunRequest([&](auto done) { bounded.ReadEvents({}, {}, std::move(done)); });
+    EXPECT_EQ(flooded.Error, QStringLiteral("BAD-REPLY"));
+    EXPECT_TRUE(flooded.Message.contains(QLatin1String("larger than 1 MiB"))) << flooded.Message.toStdString();
+
     WrongServer silent{QByteArray()};
     TOrvandClient stalled(silent.Url());
     stalled.SetTransferTimeoutMs(300);
